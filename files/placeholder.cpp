@@ -1,0 +1,1 @@
+// Placeholder until the files layer lands; delete when any other files/*.cpp exists.
