@@ -1,1 +1,95 @@
-// Splash window: filled in next.
+// The splash window's start-up sequence and its two event handlers.
+#include "splash/unit1.h"
+
+#include <memory>
+
+#include "files/configuration.h"
+#include "files/launch_path.h"
+#include "files/status_file.h"
+#include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "platform/sysutils.h"
+
+namespace splash {
+
+using namespace platform;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Appended to the loader's "Cannot open file <name>": a full stop, a blank line, then one sentence.
+const std::string OpenFailureAdvice = std::string(".\n\nThe file path, its name, or its") +
+                                      " extension may be invalid or they don't " + "exist.";
+
+}  // namespace
+
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
+  LoadFormDescription();
+
+  Timer1->SetEnabled(false);  // 1. no tick before the sequence is through
+  files::SplashSettings SplashSettings;  // 2. the built-in defaults
+  files::ApplyConfigurationFile(SplashSettings, *this);  // 3.
+  LoadPicture(SplashSettings.PictureFile);  // 4. and 5.
+  SizeToPicture();  // 6.
+  PlaceLabel();  // 7.
+  files::WriteStatusFile(SplashSettings.StatusText, *this);  // 8.
+  LaunchTarget(SplashSettings.TargetProgram);  // 9.
+  Timer1->SetEnabled(true);  // 10.
+}
+
+void TForm1::LoadPicture(const std::string& pictureFile) {
+  // The temporary bitmap is freed on every way out of here that does not end the process.
+  const auto picture = std::make_unique<TBitmap>();
+  try {
+    picture->LoadFromFile(pictureFile);
+  } catch (const EFOpenError& error) {
+    platform::ShowMessage(error.Message() + OpenFailureAdvice);
+    Halt(1);
+  }
+  // Any other failure of the load is about the file's content; it leaves the constructor.
+  Image1->Picture.SetBitmap(*picture);
+}
+
+// The window has no frame, so its whole area is the picture.
+void TForm1::SizeToPicture() {
+  Image1->SetHeight(Image1->Picture.Height());
+  Image1->SetWidth(Image1->Picture.Width());
+  SetHeight(Image1->Picture.Height());
+  SetWidth(Image1->Picture.Width());
+}
+
+// Eight pixels from the left, its top twenty above the bottom edge. The width holds until the
+// caption next changes; then the label sizes itself to the text again.
+void TForm1::PlaceLabel() {
+  Label1->SetLeft(8);
+  Label1->SetWidth(Width() - 8);
+  Label1->SetTop(Height() - 20);
+}
+
+void TForm1::LaunchTarget(const std::string& targetProgram) {
+  const std::string path = files::LaunchPath(Application->ExeName(), targetProgram);
+  // Success returns a value greater than 32. A failed launch would leave the splash on top of a
+  // program that never starts, and nothing else on this desktop reports it: say so and stop.
+  if (ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32) {
+    platform::ShowMessage("The program could not be started: " + path);
+    Halt(1);
+  }
+}
+
+// Activation needs nothing of the splash: it has no focus to take and nothing to hide.
+void TForm1::FormActivate(TObject*) {}
+
+void TForm1::Timer1Timer(TObject*) {
+  if (files::PollStatusFile(*this) == files::PollResult::StatusFileGone) Halt(0);
+}
+
+void TForm1::SetCaption(const std::string& text) { Label1->SetCaption(text); }
+
+void TForm1::SetTimerEnabled(bool enabled) { Timer1->SetEnabled(enabled); }
+
+void TForm1::ShowMessage(const std::string& text) { platform::ShowMessage(text); }
+
+}  // namespace splash

@@ -1,0 +1,17 @@
+// Portable only.
+#include "platform/image.h"
+
+#include "platform/form.h"
+
+namespace platform {
+
+void TPicture::SetBitmap(const TBitmap& bitmap) {
+  bitmap_ = bitmap;
+  image_.PictureChanged();
+}
+
+void TImage::PictureChanged() {
+  if (Form()) Form()->InvalidateBackground();
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// X11 only. The application object: display, main form and message loop.
+#include "platform/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/x11/event_loop.h"
+#include "platform/x11/message_box.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() : TComponent(nullptr) { Application = this; }
+
+TApplication::~TApplication() {
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() { (void)x11::Connection(); }
+
+void TApplication::Run() {
+  if (mainForm_) mainForm_->Show();
+  x11::RunUntil([this] { return terminated_; }, true);
+}
+
+void TApplication::ShowException(const Exception& exception) {
+  std::string text = exception.Message();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  x11::ShowMessageBox(text, x11::MessageIcon::Stop);
+}
+
+void Halt(int exitCode) {
+  if (Display* display = x11::Connection()) XFlush(display);
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
+}  // namespace platform

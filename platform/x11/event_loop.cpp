@@ -1,0 +1,62 @@
+// X11 only. Waiting on the X connection with the nearest timer's deadline as the timeout.
+#include "platform/x11/event_loop.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "platform/timer.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform::x11 {
+namespace {
+
+std::map<Window, EventTarget*>& Targets() {
+  static std::map<Window, EventTarget*> targets;
+  return targets;
+}
+
+void PaintAll() {
+  // Painting never registers or unregisters a window, so the map is stable here.
+  for (auto& [window, target] : Targets()) target->PaintPending();
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point due) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+void Register(Window window, EventTarget* target) { Targets()[window] = target; }
+
+void Unregister(Window window) { Targets().erase(window); }
+
+void RunUntil(const std::function<bool()>& done, bool withTimers) {
+  Display* display = Connection();
+  while (!done()) {
+    if (display) {
+      // XPending flushes our requests and reads whatever the server has sent.
+      while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        auto found = Targets().find(event.xany.window);
+        if (found != Targets().end()) found->second->HandleEvent(event);
+        if (done()) return;
+      }
+      PaintAll();
+      XFlush(display);
+      if (XPending(display) > 0) continue;
+    }
+    const auto due = withTimers ? TimerQueue::NextDue() : std::nullopt;
+    pollfd connection{display ? ConnectionNumber(display) : -1, POLLIN, 0};
+    const int ready = poll(&connection, display ? 1 : 0, due ? MillisecondsUntil(*due) : -1);
+    if (ready < 0 && errno != EINTR) return;
+    if (withTimers) TimerQueue::FireDue(std::chrono::steady_clock::now());
+  }
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,23 @@
+// X11 only. Fonts through Xft, and drawing a line of text in one.
+#pragma once
+
+#include <X11/Xft/Xft.h>
+
+#include "platform/caption_text.h"
+#include "platform/graphics.h"
+
+namespace platform::x11 {
+
+// The closest match fontconfig finds for the family at the font's pixel size; opened once per
+// family and size. Null only when there is no display or no font at all.
+XftFont* FontFor(const TFont& font);
+
+// Advance of text.Utf8's bytes [begin, end).
+int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end);
+
+// Draws the text with its top-left corner at x, y, the underline included, stopping at the first
+// glyph that starts at or past `right`, so a text of any length costs no more than what is seen.
+void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const DisplayText& text,
+              int right);
+
+}  // namespace platform::x11

@@ -1,0 +1,290 @@
+// X11 only. Creating, placing and painting a form's window.
+#include "platform/x11/form_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/caption_text.h"
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/x11/fonts.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+namespace {
+
+// The server refuses windows and pixmaps of no size and coordinates past 16 bits.
+int ServerSize(int value) { return std::clamp(value, 1, 32767); }
+
+unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb);
+
+unsigned long PixelOf(Display* display, TColor color) {
+  return PixelOnVisual(display, DefaultVisual(display, DefaultScreen(display)), color);
+}
+
+// Any TrueColor layout from its masks; other visual classes through the colour map.
+unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb) {
+  const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  if (visual->c_class == TrueColor) {
+    auto scale = [](unsigned value, unsigned long mask) {
+      const int shift = __builtin_ctzl(mask);
+      const unsigned long top = mask >> shift;
+      return ((value * top + 127) / 255) << shift;
+    };
+    return scale(r, visual->red_mask) | scale(g, visual->green_mask) | scale(b, visual->blue_mask);
+  }
+  XColor c{};
+  c.red = static_cast<unsigned short>(r * 257);
+  c.green = static_cast<unsigned short>(g * 257);
+  c.blue = static_cast<unsigned short>(b * 257);
+  XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c);
+  return c.pixel;
+}
+
+bool IsDirectRgb(const Visual* visual, int depth) {
+  return depth >= 24 && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+         visual->blue_mask == 0x0000FF;
+}
+
+// Uploads the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y.
+void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
+               int x, int y) {
+  const int screen = DefaultScreen(display);
+  Visual* visual = DefaultVisual(display, screen);
+  const int depth = DefaultDepth(display, screen);
+  // On the usual 24-bit visual the bitmap's 0xAARRGGBB words are already the image's 32-bit
+  // pixels, so the bitmap is sent without a copy; the server ignores the alpha byte, just as the
+  // component this stands in for draws 32-bit pictures without blending.
+  XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, bitmap.Width(),
+                               bitmap.Height(), 32, 0);
+  if (!image) return;
+  std::vector<std::uint32_t> converted;
+  const bool direct = IsDirectRgb(visual, depth) && image->bits_per_pixel == 32 &&
+                      image->byte_order == (ImageByteOrder(display)) &&
+                      image->bytes_per_line == bitmap.Width() * 4;
+  if (direct) {
+    image->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(bitmap.Pixels().data()));
+  } else {
+    converted.resize(static_cast<std::size_t>(image->bytes_per_line) * bitmap.Height() / 4 + 1);
+    image->data = reinterpret_cast<char*>(converted.data());
+    for (int row = clip.Top; row < clip.Top + clip.Height; ++row)
+      for (int col = clip.Left; col < clip.Left + clip.Width; ++col)
+        XPutPixel(image, col, row, PixelOnVisual(display, visual, bitmap.Pixel(col, row)));
+  }
+  // XPutImage splits the transfer into requests the server accepts, whatever the picture's size.
+  XPutImage(display, target, gc, image, clip.Left, clip.Top, x, y, clip.Width, clip.Height);
+  image->data = nullptr;  // not Xlib's to free
+  XDestroyImage(image);
+}
+
+}  // namespace
+
+FormWindow::FormWindow(TForm& form, Display* display) : form_(form), display_(display) {
+  const int screen = DefaultScreen(display_);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = PixelOf(display_, form_.Color);
+  attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask;
+  attributes.bit_gravity = NorthWestGravity;
+  window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, 1, 1, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWBitGravity,
+                          &attributes);
+  gc_ = XCreateGC(display_, window_, 0, nullptr);
+  SetProperties();
+  x11::Register(window_, this);
+}
+
+FormWindow::~FormWindow() {
+  x11::Unregister(window_);
+  if (background_ != None) XFreePixmap(display_, background_);
+  XFreeGC(display_, gc_);
+  XDestroyWindow(display_, window_);
+}
+
+void FormWindow::SetProperties() {
+  const x11::Atoms& atoms = x11::GetAtoms();
+  const std::string& title = Application ? Application->Title : form_.Caption;
+  x11::SetTextProperty(window_, atoms._NET_WM_NAME, title.c_str());
+
+  XClassHint classHint;
+  classHint.res_name = const_cast<char*>("lumivel");
+  classHint.res_class = const_cast<char*>(title.empty() ? "Lumivel" : title.c_str());
+  XSetClassHint(display_, window_, &classHint);
+
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  XSetWMHints(display_, window_, &wmHints);
+
+  Atom protocols[] = {atoms.WM_DELETE_WINDOW};
+  XSetWMProtocols(display_, window_, protocols, 1);
+
+  // A normal window, so the taskbar lists it; the look of a borderless one comes from the
+  // Motif hints, which window managers honour for undecorated windows.
+  Atom type = atoms._NET_WM_WINDOW_TYPE_NORMAL;
+  XChangeProperty(display_, window_, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  if (form_.BorderStyle == bsNone) {
+    long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
+    XChangeProperty(display_, window_, atoms._MOTIF_WM_HINTS, atoms._MOTIF_WM_HINTS, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+  }
+  // The window manager reads _NET_WM_STATE only when the window is first mapped.
+  if (form_.FormStyle == fsStayOnTop) {
+    Atom above = atoms._NET_WM_STATE_ABOVE;
+    XChangeProperty(display_, window_, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&above), 1);
+  }
+  long pid = getpid();
+  XChangeProperty(display_, window_, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+}
+
+void FormWindow::Place(const TRect& bounds) {
+  const bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
+  bounds_ = bounds;
+  const int width = ServerSize(bounds.Width), height = ServerSize(bounds.Height);
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PPosition | PSize;
+  hints.x = bounds.Left;
+  hints.y = bounds.Top;
+  hints.width = width;
+  hints.height = height;
+  if (form_.BorderStyle != bsSizeable) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+  }
+  XSetWMNormalHints(display_, window_, &hints);
+  XMoveResizeWindow(display_, window_, bounds.Left, bounds.Top, width, height);
+  if (resized) InvalidateBackground();
+}
+
+void FormWindow::Map() {
+  // Nothing of no size can be shown; the server would refuse it anyway.
+  if (bounds_.Empty() || mapped_) return;
+  if (backgroundStale_) BuildBackground();
+  XMapRaised(display_, window_);
+  XFlush(display_);  // the picture is on screen as soon as the server has this
+  mapped_ = true;
+}
+
+void FormWindow::Unmap() {
+  if (!mapped_) return;
+  XUnmapWindow(display_, window_);
+  XFlush(display_);
+  mapped_ = false;
+}
+
+void FormWindow::Invalidate(const TRect& area) {
+  dirty_ = Union(dirty_, Intersection(area, {0, 0, bounds_.Width, bounds_.Height}));
+}
+
+void FormWindow::InvalidateBackground() {
+  backgroundStale_ = true;
+  Invalidate({0, 0, bounds_.Width, bounds_.Height});
+}
+
+void FormWindow::BuildBackground() {
+  backgroundStale_ = false;
+  if (background_ != None) XFreePixmap(display_, background_);
+  background_ = None;
+  if (bounds_.Empty()) return;
+  const int screen = DefaultScreen(display_);
+  const int width = ServerSize(bounds_.Width), height = ServerSize(bounds_.Height);
+  background_ = XCreatePixmap(display_, window_, width, height, DefaultDepth(display_, screen));
+  const TRect whole{0, 0, width, height};
+  bool covered = false;
+  for (TControl* control : form_.Controls()) {
+    auto* image = dynamic_cast<TImage*>(control);
+    if (!image) continue;
+    const TBitmap& bitmap = image->Picture.Bitmap();
+    // The picture's visible part: its own size, clipped to the image and to the window.
+    const TRect shown = Intersection(
+        Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()),
+        whole);
+    if (shown.Empty()) continue;
+    if (!covered && (shown.Width < width || shown.Height < height)) {
+      XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
+      XFillRectangle(display_, background_, gc_, 0, 0, width, height);
+    }
+    covered = true;
+    PutBitmap(display_, background_, gc_, bitmap,
+              {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height},
+              shown.Left, shown.Top);
+  }
+  if (!covered) {
+    XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
+    XFillRectangle(display_, background_, gc_, 0, 0, width, height);
+  }
+  XSetWindowBackgroundPixmap(display_, window_, background_);
+}
+
+void FormWindow::HandleEvent(const XEvent& event) {
+  switch (event.type) {
+    case Expose:
+      Invalidate({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+      break;
+    case FocusIn:
+      if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+        form_.DoActivate();
+      break;
+    case ClientMessage:
+      if (static_cast<Atom>(event.xclient.data.l[0]) == x11::GetAtoms().WM_DELETE_WINDOW)
+        form_.DoClose();
+      break;
+    default:
+      break;
+  }
+}
+
+void FormWindow::PaintPending() {
+  if (!mapped_) return;
+  // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
+  for (TControl* control : form_.Controls()) (void)control->Width();
+  if (backgroundStale_) {
+    BuildBackground();
+    XClearWindow(display_, window_);
+  }
+  const TRect area = dirty_;
+  dirty_ = {};
+  if (!area.Empty() && background_ != None) PaintArea(area);
+}
+
+void FormWindow::PaintArea(const TRect& area) {
+  const int screen = DefaultScreen(display_);
+  Pixmap band = XCreatePixmap(display_, window_, area.Width, area.Height, DefaultDepth(display_, screen));
+  XCopyArea(display_, background_, band, gc_, area.Left, area.Top, area.Width, area.Height, 0, 0);
+  XftDraw* draw = XftDrawCreate(display_, band, DefaultVisual(display_, screen),
+                                DefaultColormap(display_, screen));
+  for (TControl* control : form_.Controls()) {
+    auto* label = dynamic_cast<TLabel*>(control);
+    if (!label) continue;
+    const TRect visible = Intersection(label->BoundsRect(), area);
+    if (visible.Empty()) continue;
+    if (!label->Transparent) {
+      XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
+      XFillRectangle(display_, band, gc_, visible.Left - area.Left, visible.Top - area.Top,
+                     visible.Width, visible.Height);
+    }
+    XftFont* font = x11::FontFor(form_.Font);
+    if (!font || !draw) continue;
+    XRectangle clip{static_cast<short>(visible.Left - area.Left), static_cast<short>(visible.Top - area.Top),
+                    static_cast<unsigned short>(visible.Width), static_cast<unsigned short>(visible.Height)};
+    XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
+    x11::DrawLine(draw, font, form_.Font.Color, label->Left() - area.Left, label->Top() - area.Top,
+                  ToDisplayText(label->Caption()), visible.Left + visible.Width - area.Left);
+  }
+  if (draw) XftDrawDestroy(draw);
+  XCopyArea(display_, band, window_, gc_, 0, 0, area.Width, area.Height, area.Left, area.Top);
+  XFreePixmap(display_, band);
+}
+
+}  // namespace platform

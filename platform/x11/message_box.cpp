@@ -1,0 +1,271 @@
+// X11 only. A small dialog window with wrapped text and one OK button, run in its own loop.
+#include "platform/x11/message_box.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/caption_text.h"
+#include "platform/dialogs.h"
+#include "platform/x11/event_loop.h"
+#include "platform/x11/fonts.h"
+#include "platform/x11/primary_output.h"
+#include "platform/x11/x11_display.h"
+
+namespace platform::x11 {
+namespace {
+
+// Layout in pixels.
+constexpr int kMargin = 16;
+constexpr int kIconSize = 32;
+constexpr int kIconGap = 12;
+constexpr int kMaxTextWidth = 480;
+constexpr int kMinTextWidth = 120;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr TColor kStopRed = 0xD0312D;
+
+const TFont& BoxFont() {
+  static const TFont font;
+  return font;
+}
+
+// Breaks at line feeds, then between words, then inside a word that is wider than a line alone.
+std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int maxWidth) {
+  std::vector<DisplayText> lines;
+  std::size_t start = 0;
+  while (start <= utf8.size()) {
+    std::size_t end = utf8.find('\n', start);
+    if (end == std::string::npos) end = utf8.size();
+    std::size_t lineStart = start;
+    while (true) {
+      // Extend word by word while it fits.
+      std::size_t cut = lineStart, probe = lineStart;
+      while (probe < end) {
+        std::size_t wordEnd = utf8.find(' ', probe);
+        if (wordEnd == std::string::npos || wordEnd > end) wordEnd = end;
+        if (Advance(font, utf8, lineStart, wordEnd) > maxWidth) break;
+        cut = wordEnd;
+        probe = wordEnd + 1;
+      }
+      if (cut == lineStart && lineStart < end) {
+        // A single word too wide for a line: take as many whole characters as fit, at least one.
+        std::size_t i = lineStart;
+        do {
+          std::size_t next = i + 1;
+          while (next < end && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+          if (i > lineStart && Advance(font, utf8, lineStart, next) > maxWidth) break;
+          i = next;
+        } while (i < end);
+        cut = i;
+      }
+      DisplayText line;
+      line.Utf8 = utf8.substr(lineStart, cut - lineStart);
+      lines.push_back(line);
+      lineStart = cut;
+      while (lineStart < end && utf8[lineStart] == ' ') ++lineStart;
+      if (lineStart >= end) break;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+class MessageBox : public EventTarget {
+ public:
+  MessageBox(Display* display, const std::string& text, MessageIcon icon)
+      : display_(display), icon_(icon), font_(FontFor(BoxFont())) {
+    const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
+    lines_ = WrapLines(font_, shown.Utf8, kMaxTextWidth);
+    lineHeight_ = font_->ascent + font_->descent + 2;
+    int textWidth = kMinTextWidth;
+    for (const DisplayText& line : lines_)
+      textWidth = std::max(textWidth, Advance(font_, line.Utf8, 0, line.Utf8.size()));
+    const int iconSpace = icon_ == MessageIcon::Stop ? kIconSize + kIconGap : 0;
+    const int textHeight = std::max(static_cast<int>(lines_.size()) * lineHeight_,
+                                    icon_ == MessageIcon::Stop ? kIconSize : 0);
+    width_ = kMargin + iconSpace + textWidth + kMargin;
+    height_ = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+    button_ = {(width_ - kButtonWidth) / 2, height_ - kMargin - kButtonHeight, kButtonWidth, kButtonHeight};
+    textLeft_ = kMargin + iconSpace;
+    CreateWindow(shown.Utf8);
+  }
+
+  ~MessageBox() override {
+    Unregister(window_);
+    XFreeGC(display_, gc_);
+    XDestroyWindow(display_, window_);
+    XFlush(display_);
+  }
+
+  void Run() {
+    XMapRaised(display_, window_);
+    RunUntil([this] { return answered_; }, false);
+  }
+
+  void HandleEvent(const XEvent& event) override {
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) dirty_ = true;
+        break;
+      case MapNotify:
+        TakeFocus();
+        break;
+      case KeyPress: {
+        const KeySym key = XLookupKeysym(const_cast<XKeyEvent*>(&event.xkey), 0);
+        if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape)
+          answered_ = true;
+        break;
+      }
+      case ButtonPress:
+        pressedOnButton_ = event.xbutton.button == Button1 && OnButton(event.xbutton.x, event.xbutton.y);
+        break;
+      case ButtonRelease:
+        if (pressedOnButton_ && OnButton(event.xbutton.x, event.xbutton.y)) answered_ = true;
+        pressedOnButton_ = false;
+        break;
+      case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == GetAtoms().WM_DELETE_WINDOW) answered_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  void PaintPending() override {
+    if (!dirty_) return;
+    dirty_ = false;
+    Paint();
+  }
+
+ private:
+  void CreateWindow(const std::string& utf8Text) {
+    const int screen = DefaultScreen(display_);
+    const TRect place = CentreOn(PrimaryOutputBounds(display_), width_, height_);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = clBtnFace;
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            StructureNotifyMask;
+    window_ = XCreateWindow(display_, RootWindow(display_, screen), place.Left, place.Top, width_,
+                            height_, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixel | CWEventMask, &attributes);
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    const Atoms& atoms = GetAtoms();
+    const std::string title = Application ? Application->Title : std::string();
+    SetTextProperty(window_, atoms._NET_WM_NAME, title.c_str());
+    // What the box says, readable by accessibility and test tools without reading pixels.
+    SetTextProperty(window_, atoms._LUMIVEL_MESSAGE_TEXT, utf8Text.c_str());
+    Atom type = atoms._NET_WM_WINDOW_TYPE_DIALOG;
+    XChangeProperty(display_, window_, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    Atom protocols[] = {atoms.WM_DELETE_WINDOW};
+    XSetWMProtocols(display_, window_, protocols, 1);
+    XClassHint classHint{const_cast<char*>("lumivel"), const_cast<char*>("Lumivel")};
+    XSetClassHint(display_, window_, &classHint);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = True;
+    XSetWMHints(display_, window_, &wmHints);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PMinSize | PMaxSize;
+    hints.x = place.Left;
+    hints.y = place.Top;
+    hints.width = hints.min_width = hints.max_width = width_;
+    hints.height = hints.min_height = hints.max_height = height_;
+    XSetWMNormalHints(display_, window_, &hints);
+    Register(window_, this);
+  }
+
+  // Toolkits leave focus to the window manager; without one a box would never get the keyboard.
+  // A refusal (the window is not viewable yet under a reparenting manager) is harmless: the
+  // manager focuses new dialogs itself.
+  void TakeFocus() {
+    XSync(display_, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+  }
+
+  bool OnButton(int x, int y) const {
+    return x >= button_.Left && x < button_.Left + button_.Width && y >= button_.Top &&
+           y < button_.Top + button_.Height;
+  }
+
+  void Paint() {
+    const int screen = DefaultScreen(display_);
+    Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, DefaultDepth(display_, screen));
+    XSetForeground(display_, gc_, clBtnFace);
+    XFillRectangle(display_, canvas, gc_, 0, 0, width_, height_);
+    if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, kMargin, kMargin);
+    XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen),
+                                  DefaultColormap(display_, screen));
+    int y = kMargin;
+    for (const DisplayText& line : lines_) {
+      DrawLine(draw, font_, clWindowText, textLeft_, y, line, width_);
+      y += lineHeight_;
+    }
+    // The OK button, with the focus frame of the default button.
+    XSetForeground(display_, gc_, 0xE1E1E1);
+    XFillRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width, button_.Height);
+    XSetForeground(display_, gc_, 0x0078D7);
+    XDrawRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width - 1, button_.Height - 1);
+    DisplayText ok;
+    ok.Utf8 = "OK";
+    const int okWidth = Advance(font_, ok.Utf8, 0, ok.Utf8.size());
+    DrawLine(draw, font_, clWindowText, button_.Left + (button_.Width - okWidth) / 2,
+             button_.Top + (button_.Height - (font_->ascent + font_->descent)) / 2, ok, width_);
+    XftDrawDestroy(draw);
+    XCopyArea(display_, canvas, window_, gc_, 0, 0, width_, height_, 0, 0);
+    XFreePixmap(display_, canvas);
+  }
+
+  // A red disc with a white cross, the usual sign of an error.
+  void PaintStopSign(Drawable target, int x, int y) {
+    XSetForeground(display_, gc_, kStopRed);
+    XFillArc(display_, target, gc_, x, y, kIconSize, kIconSize, 0, 360 * 64);
+    XSetForeground(display_, gc_, clWhite);
+    XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
+    const int inset = 10;
+    XDrawLine(display_, target, gc_, x + inset, y + inset, x + kIconSize - inset, y + kIconSize - inset);
+    XDrawLine(display_, target, gc_, x + kIconSize - inset, y + inset, x + inset, y + kIconSize - inset);
+    XSetLineAttributes(display_, gc_, 0, LineSolid, CapButt, JoinMiter);
+  }
+
+  Display* display_;
+  MessageIcon icon_;
+  XftFont* font_;
+  std::vector<DisplayText> lines_;
+  int lineHeight_ = 0, width_ = 0, height_ = 0, textLeft_ = 0;
+  TRect button_;
+  Window window_ = None;
+  GC gc_ = nullptr;
+  bool dirty_ = false, answered_ = false, pressedOnButton_ = false;
+};
+
+}  // namespace
+
+void ShowMessageBox(const std::string& text, MessageIcon icon) {
+  Display* display = Connection();
+  if (!display || !FontFor(BoxFont())) {
+    const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
+    std::fprintf(stderr, "%s\n", shown.Utf8.c_str());
+    return;
+  }
+  MessageBox box(display, text, icon);
+  box.Run();
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+void ShowMessage(const std::string& text) { x11::ShowMessageBox(text, x11::MessageIcon::Plain); }
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// X11 only. Where "the screen" is when a window is centred on it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/classes.h"
+
+namespace platform::x11 {
+
+// The full bounds of RandR's primary output; else of the first active output; else the whole
+// X screen. Panels and taskbars are not subtracted.
+TRect PrimaryOutputBounds(Display* display);
+
+// Centres a width x height area on `screen`; a coordinate left of or above the screen's edge
+// becomes that edge, so an oversized window shows its top-left part.
+TRect CentreOn(const TRect& screen, int width, int height);
+
+}  // namespace platform::x11

@@ -1,0 +1,61 @@
+// X11 only. Opening the display once, and what happens when it goes away.
+#include "platform/x11/x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::x11 {
+namespace {
+
+// Losing the server leaves nothing to show: say so in one line and end, rather than let Xlib
+// print its own report and exit with whatever it chooses.
+int OnIoError(Display*) {
+  std::fputs("lumivel: the connection to the X server was lost\n", stderr);
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+Display* OpenOnce() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display) XSetIOErrorHandler(OnIoError);
+  return display;
+}
+
+}  // namespace
+
+Display* Connection() {
+  static Display* const display = OpenOnce();
+  return display;
+}
+
+const Atoms& GetAtoms() {
+  static const Atoms atoms = [] {
+    static const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
+                                  "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                  "_MOTIF_WM_HINTS", "_NET_WM_PID", "_LUMIVEL_MESSAGE_TEXT"};
+    constexpr int count = sizeof(names) / sizeof(names[0]);
+    static_assert(count * sizeof(Atom) == sizeof(Atoms));
+    Atom values[count];
+    // One round trip for all of them.
+    XInternAtoms(Connection(), const_cast<char**>(names), count, False, values);
+    Atoms result;
+    std::memcpy(&result, values, sizeof(result));
+    return result;
+  }();
+  return atoms;
+}
+
+void SetTextProperty(Window window, Atom property, const char* utf8) {
+  Display* display = Connection();
+  const Atoms& atoms = GetAtoms();
+  XChangeProperty(display, window, property, atoms.UTF8_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8), static_cast<int>(std::strlen(utf8)));
+  if (property == atoms._NET_WM_NAME) XStoreName(display, window, utf8);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,21 @@
+// X11 only. The one connection to the X server, and the atoms the windows use.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace platform::x11 {
+
+// Opens the connection on first use; null when there is no display to connect to.
+Display* Connection();
+
+struct Atoms {
+  Atom WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, _NET_WM_NAME, _NET_WM_STATE,
+      _NET_WM_STATE_ABOVE, _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL,
+      _NET_WM_WINDOW_TYPE_DIALOG, _MOTIF_WM_HINTS, _NET_WM_PID, _LUMIVEL_MESSAGE_TEXT;
+};
+const Atoms& GetAtoms();
+
+// Sets a UTF-8 text property (and WM_NAME as Latin-1 when `property` is _NET_WM_NAME).
+void SetTextProperty(Window window, Atom property, const char* utf8);
+
+}  // namespace platform::x11

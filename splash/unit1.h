@@ -1,0 +1,43 @@
+// The splash window: a picture, a status line over it, and the timer that follows the status file.
+#pragma once
+
+#include "files/settings.h"
+#include "files/splash_view.h"
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/timer.h"
+
+namespace splash {
+
+class TForm1 : public platform::TForm, private files::SplashView {
+ public:
+  // Builds the window from its description, then runs the whole start-up sequence.
+  explicit TForm1(platform::TComponent* Owner);
+
+  platform::TImage* Image1 = nullptr;
+  platform::TLabel* Label1 = nullptr;
+  platform::TTimer* Timer1 = nullptr;
+
+  void FormActivate(platform::TObject* Sender);
+  void Timer1Timer(platform::TObject* Sender);
+
+ private:
+  void LoadFormDescription();
+
+  // The start-up sequence, one call per step.
+  void LoadPicture(const std::string& pictureFile);
+  void SizeToPicture();
+  void PlaceLabel();
+  void LaunchTarget(const std::string& targetProgram);
+
+  // What the file operations may do to the window.
+  void SetCaption(const std::string& text) override;
+  void SetTimerEnabled(bool enabled) override;
+  void ShowMessage(const std::string& text) override;
+};
+
+// The single window; set while its constructor runs, null if construction failed.
+extern TForm1* Form1;
+
+}  // namespace splash

@@ -1,0 +1,43 @@
+// The splash window's form description: the values it is created with, before the start-up
+// sequence adjusts them.
+#include "files/status_file.h"
+#include "splash/unit1.h"
+
+namespace splash {
+
+using namespace platform;
+
+void TForm1::LoadFormDescription() {
+  Caption = "Form1";  // never seen: the window has no caption bar
+  BorderStyle = bsNone;
+  FormStyle = fsStayOnTop;
+  Position = poScreenCenter;
+  Color = clBtnFace;
+  Font = TFont{"MS Sans Serif", -11, clWindowText};
+  SetLeft(289);
+  SetTop(114);
+  SetClientWidth(167);
+  SetClientHeight(87);
+  OnActivate = [this](TObject* sender) { FormActivate(sender); };
+
+  Image1 = new TImage(this);
+  Image1->SetLeft(0);
+  Image1->SetTop(0);
+  Image1->SetWidth(161);
+  Image1->SetHeight(81);
+
+  Label1 = new TLabel(this);
+  Label1->SetLeft(8);
+  Label1->SetTop(48);
+  Label1->SetWidth(56);
+  Label1->SetHeight(13);
+  // Set after the bounds, so that the label sizes itself to the text once loaded.
+  Label1->SetCaption("Loading . . .");
+  Label1->Transparent = true;
+
+  Timer1 = new TTimer(this);
+  Timer1->SetInterval(static_cast<unsigned>(files::PollInterval.count()));
+  Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+}
+
+}  // namespace splash
