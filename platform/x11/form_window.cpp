@@ -4,7 +4,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/Xft/Xft.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -109,28 +108,11 @@ FormWindow::~FormWindow() {
 
 void FormWindow::SetProperties() {
   const x11::Atoms& atoms = x11::GetAtoms();
+  // The application's title names the window on the desktop; the form's own caption is never seen.
   const std::string& title = Application ? Application->Title : form_.Caption;
-  x11::SetTextProperty(window_, atoms._NET_WM_NAME, title.c_str());
-
-  XClassHint classHint;
-  classHint.res_name = const_cast<char*>("lumivel");
-  classHint.res_class = const_cast<char*>(title.empty() ? "Lumivel" : title.c_str());
-  XSetClassHint(display_, window_, &classHint);
-
-  XWMHints wmHints{};
-  wmHints.flags = InputHint | StateHint;
-  wmHints.input = True;
-  wmHints.initial_state = NormalState;
-  XSetWMHints(display_, window_, &wmHints);
-
-  Atom protocols[] = {atoms.WM_DELETE_WINDOW};
-  XSetWMProtocols(display_, window_, protocols, 1);
-
   // A normal window, so the taskbar lists it; the look of a borderless one comes from the
   // Motif hints, which window managers honour for undecorated windows.
-  Atom type = atoms._NET_WM_WINDOW_TYPE_NORMAL;
-  XChangeProperty(display_, window_, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+  x11::SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_NORMAL);
   if (form_.BorderStyle == bsNone) {
     long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
     XChangeProperty(display_, window_, atoms._MOTIF_WM_HINTS, atoms._MOTIF_WM_HINTS, 32,
@@ -142,9 +124,6 @@ void FormWindow::SetProperties() {
     XChangeProperty(display_, window_, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&above), 1);
   }
-  long pid = getpid();
-  XChangeProperty(display_, window_, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
 }
 
 void FormWindow::Place(const TRect& bounds) {

@@ -158,20 +158,9 @@ class MessageBox : public EventTarget {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     const Atoms& atoms = GetAtoms();
     const std::string title = Application ? Application->Title : std::string();
-    SetTextProperty(window_, atoms._NET_WM_NAME, title.c_str());
+    SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_DIALOG);
     // What the box says, readable by accessibility and test tools without reading pixels.
     SetTextProperty(window_, atoms._LUMIVEL_MESSAGE_TEXT, utf8Text.c_str());
-    Atom type = atoms._NET_WM_WINDOW_TYPE_DIALOG;
-    XChangeProperty(display_, window_, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    Atom protocols[] = {atoms.WM_DELETE_WINDOW};
-    XSetWMProtocols(display_, window_, protocols, 1);
-    XClassHint classHint{const_cast<char*>("lumivel"), const_cast<char*>("Lumivel")};
-    XSetClassHint(display_, window_, &classHint);
-    XWMHints wmHints{};
-    wmHints.flags = InputHint;
-    wmHints.input = True;
-    XSetWMHints(display_, window_, &wmHints);
     XSizeHints hints{};
     hints.flags = USPosition | USSize | PMinSize | PMaxSize;
     hints.x = place.Left;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace platform::x11 {
 namespace {
 
@@ -48,6 +50,26 @@ const Atoms& GetAtoms() {
     return result;
   }();
   return atoms;
+}
+
+void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType) {
+  Display* display = Connection();
+  const Atoms& atoms = GetAtoms();
+  SetTextProperty(window, atoms._NET_WM_NAME, titleUtf8);
+  XClassHint classHint{const_cast<char*>("lumivel"), const_cast<char*>("Lumivel")};
+  XSetClassHint(display, window, &classHint);
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  XSetWMHints(display, window, &wmHints);
+  Atom protocols[] = {atoms.WM_DELETE_WINDOW};
+  XSetWMProtocols(display, window, protocols, 1);
+  XChangeProperty(display, window, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&windowType), 1);
+  long pid = getpid();
+  XChangeProperty(display, window, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
 }
 
 void SetTextProperty(Window window, Atom property, const char* utf8) {

@@ -15,6 +15,10 @@ struct Atoms {
 };
 const Atoms& GetAtoms();
 
+// What every top-level window of ours carries: the title (as _NET_WM_NAME and WM_NAME), the class
+// "lumivel"/"Lumivel", the window type, the process id, keyboard input, and the close protocol.
+void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType);
+
 // Sets a UTF-8 text property (and WM_NAME as Latin-1 when `property` is _NET_WM_NAME).
 void SetTextProperty(Window window, Atom property, const char* utf8);
 

@@ -1,0 +1,12 @@
+// Portable only. Where the target program is found: beside the running executable.
+#pragma once
+
+#include <string>
+
+namespace files {
+
+// exeName's directory part (up to and including its last '/') followed directly by
+// targetProgram, which is taken as it stands: no separator added, nothing quoted or trimmed.
+std::string LaunchPath(const std::string& exeName, const std::string& targetProgram);
+
+}  // namespace files

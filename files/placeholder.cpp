@@ -1,1 +1,0 @@
-// Placeholder until the files layer lands; delete when any other files/*.cpp exists.

@@ -1,0 +1,56 @@
+// Portable only. The status file "waiting.tmp": written once at start, then polled for the label.
+// Every file opened here is closed before the function returns.
+#include "files/status_file.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <unistd.h>
+
+#include "files/file_access.h"
+#include "files/line_reader.h"
+
+namespace files {
+namespace {
+
+bool WriteAll(const FileHandle& file, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(file.Get(), text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteStatusFile(const std::string& text, SplashView& view) {
+  if (!OpenForOutput(StatusFileName)) {
+    view.ShowMessage("The file could not be saved");
+    return;
+  }
+  // The file is empty and closed now. Failures from here on are not reported: the poll that
+  // follows treats an empty or short status file like any other and shows what it finds.
+  if (const FileHandle file = OpenForOutput(StatusFileName)) WriteAll(file, text);
+}
+
+StatusFileAccess RealStatusFileAccess() { return {CanOpenForUpdate, OpenForInput}; }
+
+PollResult PollStatusFile(SplashView& view) { return PollStatusFile(view, RealStatusFileAccess()); }
+
+PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access) {
+  if (!access.probe(StatusFileName)) {
+    view.SetTimerEnabled(false);
+    return PollResult::StatusFileGone;
+  }
+  // The target may be deleting the file right now; read only if it is still there a moment later.
+  if (!access.probe(StatusFileName)) return PollResult::KeepWaiting;
+  InputFile in(access.openInput(StatusFileName));
+  std::string line;
+  ReadLine(in, line);
+  view.SetCaption(line);
+  return PollResult::KeepWaiting;
+}
+
+}  // namespace files

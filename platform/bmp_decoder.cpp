@@ -1,0 +1,360 @@
+// The Windows bitmap decoder: header checks, palettes, bit fields, plain rows and RLE streams.
+// Portable only.
+#include "platform/bmp_decoder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/sysutils.h"
+
+namespace platform {
+namespace {
+
+[[noreturn]] void ThrowReadError() { throw EReadError("Stream read error"); }
+[[noreturn]] void ThrowInvalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kOffBitsAt = 10;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::size_t kMasksAt = kFileHeaderSize + 40;  // where bit fields start in every header
+
+enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6 };
+
+constexpr std::int64_t kMaxSide = 32768;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// Real encoders spend bytes on every row, so this only turns away headers that promise far more
+// picture than their stream could carry.
+constexpr std::uint64_t kMaxRlePixelsPerByte = 255 * 255;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+
+// Bounds-checked little-endian reads of the file: running past its end is the read error.
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::size_t Size() const { return size_; }
+
+  const std::uint8_t* At(std::size_t offset, std::size_t count) const {
+    if (offset > size_ || count > size_ - offset) ThrowReadError();
+    return data_ + offset;
+  }
+
+  std::uint16_t U16(std::size_t offset) const {
+    const std::uint8_t* p = At(offset, 2);
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+  }
+
+  std::uint32_t U32(std::size_t offset) const {
+    const std::uint8_t* p = At(offset, 4);
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+std::int64_t Signed32(std::uint32_t v) {
+  return v < 0x80000000u ? std::int64_t{v} : std::int64_t{v} - (std::int64_t{1} << 32);
+}
+
+int LowestBit(std::uint32_t mask) {
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  return shift;
+}
+
+struct Format {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool topDown = false;
+  int bits = 0;
+  std::uint32_t compression = kBiRgb;
+  std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
+  std::size_t paletteAt = 0;
+  std::size_t paletteEntries = 0;
+  std::size_t paletteEntrySize = 4;
+
+  bool Rle() const { return compression == kBiRle8 || compression == kBiRle4; }
+  std::size_t PaletteEnd() const { return paletteAt + paletteEntries * paletteEntrySize; }
+};
+
+bool KnownHeaderSize(std::uint32_t size) {
+  switch (size) {
+    case kCoreHeaderSize:
+    case 40:   // BITMAPINFOHEADER
+    case 52:   // with the red, green and blue masks inside
+    case 56:   // and the alpha mask
+    case 108:  // BITMAPV4HEADER
+    case 124:  // BITMAPV5HEADER
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool BitsFitCompression(int bits, std::uint32_t compression) {
+  switch (compression) {
+    case kBiRgb:
+      return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case kBiRle8:
+      return bits == 8;
+    case kBiRle4:
+      return bits == 4;
+    case kBiBitFields:
+    case kBiAlphaBitFields:
+      return bits == 16 || bits == 32;
+    default:
+      return false;
+  }
+}
+
+// Red, green and blue must be present; every mask must be one run of bits inside the pixel and
+// share no bit with another.
+bool ValidMasks(const std::array<std::uint32_t, 4>& masks, int bits) {
+  const std::uint64_t room = (std::uint64_t{1} << bits) - 1;
+  std::uint32_t used = 0;
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    const std::uint32_t mask = masks[i];
+    if (mask == 0) {
+      if (i < 3) return false;
+      continue;
+    }
+    const std::uint32_t field = mask >> LowestBit(mask);
+    if (mask > room || (mask & used) != 0 || (field & (field + 1)) != 0) return false;
+    used |= mask;
+  }
+  return true;
+}
+
+// Reads and checks the info header and any masks after it; the palette is left to ReadPalette.
+Format ParseFormat(const Bytes& in, std::uint32_t headerSize) {
+  constexpr std::size_t h = kFileHeaderSize;
+  Format f;
+  std::uint32_t colorsUsed = 0;
+  if (headerSize == kCoreHeaderSize) {
+    f.width = in.U16(h + 4);
+    f.height = in.U16(h + 6);
+    f.bits = in.U16(h + 10);
+    f.paletteEntrySize = 3;
+    if (f.bits != 1 && f.bits != 4 && f.bits != 8 && f.bits != 24) ThrowInvalid();
+  } else {
+    f.width = Signed32(in.U32(h + 4));
+    const std::int64_t height = Signed32(in.U32(h + 8));
+    f.topDown = height < 0;
+    f.height = f.topDown ? -height : height;
+    f.bits = in.U16(h + 14);
+    f.compression = in.U32(h + 16);
+    colorsUsed = in.U32(h + 32);
+    if (!BitsFitCompression(f.bits, f.compression)) ThrowInvalid();
+  }
+
+  if (f.width <= 0 || f.height <= 0 || f.width > kMaxSide || f.height > kMaxSide ||
+      f.width * f.height > kMaxPixels) {
+    ThrowInvalid();
+  }
+  // RLE coordinates count rows from the bottom; the format defines no top-down form of it.
+  if (f.Rle() && f.topDown) ThrowInvalid();
+
+  if (f.bits <= 8) {
+    const std::uint32_t full = 1u << f.bits;
+    if (colorsUsed > full) ThrowInvalid();
+    f.paletteEntries = colorsUsed == 0 ? full : colorsUsed;
+  }
+
+  std::size_t masksEnd = h + headerSize;
+  if (f.compression == kBiBitFields || f.compression == kBiAlphaBitFields) {
+    // Headers of 52 bytes and more hold masks themselves; a shorter one is followed by those it
+    // lacks, so mask i always sits at the same offset.
+    const std::size_t inHeader = headerSize >= 52 ? std::min<std::size_t>((headerSize - 40) / 4, 4) : 0;
+    const std::size_t needed = f.compression == kBiAlphaBitFields ? 4 : 3;
+    const std::size_t count = std::max(inHeader, needed);
+    for (std::size_t i = 0; i < count; ++i) f.masks[i] = in.U32(kMasksAt + 4 * i);
+    masksEnd = std::max(masksEnd, kMasksAt + 4 * count);
+    if (!ValidMasks(f.masks, f.bits)) ThrowInvalid();
+  } else if (f.bits == 16) {
+    f.masks = {0x7C00, 0x03E0, 0x001F, 0};
+  } else if (f.bits == 32) {
+    f.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+  }
+  f.paletteAt = masksEnd;
+  return f;
+}
+
+// Sized for every index the bit count can express, so an index beyond the file's palette finds
+// opaque black.
+std::vector<std::uint32_t> ReadPalette(const Bytes& in, const Format& f) {
+  if (f.bits > 8) return {};
+  std::vector<std::uint32_t> palette(std::size_t{1} << f.bits, kOpaqueBlack);
+  const std::uint8_t* entry = in.At(f.paletteAt, f.paletteEntries * f.paletteEntrySize);
+  for (std::size_t i = 0; i < f.paletteEntries; ++i, entry += f.paletteEntrySize) {
+    palette[i] = kOpaqueBlack | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+  }
+  return palette;
+}
+
+// One field of a 16- or 32-bit pixel, scaled to 8 bits as v * 255 / max, rounded.
+class Field {
+ public:
+  explicit Field(std::uint32_t mask) : mask_(mask) {
+    if (mask != 0) {
+      shift_ = LowestBit(mask);
+      max_ = mask >> shift_;
+    }
+  }
+
+  std::uint32_t Get(std::uint32_t pixel) const {
+    const std::uint64_t v = (pixel & mask_) >> shift_;
+    return static_cast<std::uint32_t>((v * 255 + max_ / 2) / max_);
+  }
+
+ private:
+  std::uint32_t mask_;
+  int shift_ = 0;
+  std::uint64_t max_ = 0;
+};
+
+class BitFields {
+ public:
+  explicit BitFields(const std::array<std::uint32_t, 4>& masks)
+      : red_(masks[0]), green_(masks[1]), blue_(masks[2]), alpha_(masks[3]), hasAlpha_(masks[3] != 0) {}
+
+  std::uint32_t Argb(std::uint32_t pixel) const {
+    const std::uint32_t alpha = hasAlpha_ ? alpha_.Get(pixel) : 0xFF;
+    return alpha << 24 | red_.Get(pixel) << 16 | green_.Get(pixel) << 8 | blue_.Get(pixel);
+  }
+
+ private:
+  Field red_;
+  Field green_;
+  Field blue_;
+  Field alpha_;
+  bool hasAlpha_;
+};
+
+void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
+               const std::vector<std::uint32_t>& palette, const BitFields& fields) {
+  const std::int64_t width = f.width;
+  switch (f.bits) {
+    case 1:
+    case 4:
+    case 8: {
+      // Pixels are packed from the most significant bits of each byte.
+      const int perByte = 8 / f.bits;
+      const unsigned indexMask = (1u << f.bits) - 1;
+      for (std::int64_t x = 0; x < width; ++x) {
+        const int shift = 8 - f.bits * (static_cast<int>(x % perByte) + 1);
+        dst[x] = palette[(src[x / perByte] >> shift) & indexMask];
+      }
+      break;
+    }
+    case 16:
+      for (std::int64_t x = 0; x < width; ++x) {
+        dst[x] = fields.Argb(std::uint32_t{src[2 * x]} | std::uint32_t{src[2 * x + 1]} << 8);
+      }
+      break;
+    case 24:
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = src + 3 * x;
+        dst[x] = kOpaqueBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+      }
+      break;
+    default:  // 32: ParseFormat lets no other bit count through
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = src + 4 * x;
+        dst[x] = fields.Argb(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                             std::uint32_t{p[3]} << 24);
+      }
+      break;
+  }
+}
+
+void DecodeRows(const std::uint8_t* rows, std::size_t stride, const Format& f,
+                const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
+  const BitFields fields(f.masks);
+  for (std::int64_t r = 0; r < f.height; ++r) {
+    const std::int64_t y = f.topDown ? r : f.height - 1 - r;
+    DecodeRow(rows + static_cast<std::size_t>(r) * stride, &pixels[static_cast<std::size_t>(y * f.width)], f,
+              palette, fields);
+  }
+}
+
+// pixels arrive filled with palette colour 0, the colour of everything the stream skips.
+void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
+               const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
+  const bool nibbles = f.compression == kBiRle4;
+  std::size_t at = 0;
+  const auto next = [&]() -> std::uint8_t {
+    if (at == size) ThrowReadError();
+    return stream[at++];
+  };
+  std::int64_t x = 0;
+  std::int64_t y = 0;  // rows counted from the bottom
+  const auto put = [&](unsigned index) {
+    if (y >= f.height) ThrowInvalid();
+    if (x < f.width) pixels[static_cast<std::size_t>((f.height - 1 - y) * f.width + x)] = palette[index];
+    ++x;
+  };
+  for (;;) {
+    const std::uint8_t count = next();
+    const std::uint8_t value = next();
+    if (count != 0) {
+      for (unsigned i = 0; i < count; ++i) put(!nibbles ? value : i % 2 == 0 ? value >> 4 : value & 0x0F);
+    } else if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      return;
+    } else if (value == 2) {  // delta: right, then up
+      x += next();
+      y += next();
+    } else {  // absolute run of `value` pixels
+      std::uint8_t byte = 0;
+      for (unsigned i = 0; i < value; ++i) {
+        if (!nibbles || i % 2 == 0) byte = next();
+        put(!nibbles ? byte : i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+      }
+      const unsigned bytes = nibbles ? (value + 1u) / 2 : value;
+      if (bytes % 2 != 0) next();  // absolute runs end on a 16-bit boundary
+    }
+  }
+}
+
+}  // namespace
+
+DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
+  const Bytes in(data, size);
+  in.At(0, kFileHeaderSize);
+  if (data[0] != 'B' || data[1] != 'M') ThrowInvalid();
+  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
+  if (!KnownHeaderSize(headerSize)) ThrowInvalid();
+  in.At(kFileHeaderSize, headerSize);
+
+  const Format f = ParseFormat(in, headerSize);
+  const std::vector<std::uint32_t> palette = ReadPalette(in, f);
+  const std::size_t start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
+  if (start > in.Size()) ThrowReadError();
+  const std::size_t available = in.Size() - start;
+  const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
+
+  DecodedBitmap out;
+  if (f.Rle()) {
+    if (available < 2) ThrowReadError();
+    if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > available) ThrowInvalid();
+    out.pixels.assign(pixelCount, palette[0]);
+    DecodeRle(data + start, available, f, palette, out.pixels);
+  } else {
+    // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
+    const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
+    if (stride * static_cast<std::uint64_t>(f.height) > available) ThrowReadError();
+    out.pixels.resize(pixelCount);
+    DecodeRows(data + start, static_cast<std::size_t>(stride), f, palette, out.pixels);
+  }
+  out.width = static_cast<int>(f.width);
+  out.height = static_cast<int>(f.height);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The Windows bitmap (.bmp) decoder: the bytes of a whole file to 0xAARRGGBB pixels.
+// Portable only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct DecodedBitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // row by row from the top
+};
+
+// Throws EReadError ("Stream read error") when the data ends before what its headers promise and
+// EInvalidGraphic ("Bitmap image is not valid") when the headers make no sense; zero bytes give
+// an empty picture. Where the format leaves room, these rules hold:
+// - A palette index beyond the file's palette is opaque black.
+// - RLE pixels the stream never writes take palette colour 0. Run pixels past a row's right edge
+//   are dropped (encoders round odd RLE4 runs up); a pixel above the top row makes the file
+//   invalid.
+// - A bfOffBits that points into the headers, masks or palette is ignored and the pixels are
+//   taken to follow them; one beyond the end of the file is a read error.
+// - Width and height may not exceed 32768, nor their product 2^28. An RLE header may not claim
+//   more than 255 * 255 pixels per byte of stream (the bytes from the pixel offset to the end of
+//   the file), so a small file cannot demand a large buffer.
+// - Under BI_RGB the masks of a V4 or V5 header are ignored: 16 bits is 5-5-5 and the fourth
+//   byte of 32 bits is unused. Alpha comes only from a non-zero alpha mask under BI_BITFIELDS or
+//   BI_ALPHABITFIELDS.
+DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+
+}  // namespace platform

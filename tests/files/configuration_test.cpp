@@ -1,0 +1,111 @@
+// Tests of ApplyConfigurationFile: the whole table of line counts and endings, and ignored files.
+#include "files/configuration.h"
+
+#include <functional>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/files/recording_view.h"
+#include "tests/files/temp_dir_fixture.h"
+
+namespace files_test {
+namespace {
+
+using ConfigurationTest = TempDirTest;
+
+using files::ApplyConfigurationFile;
+using files::SplashSettings;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const char* const Config = "LumivelConfiguration.cfg";
+const SplashSettings Defaults;
+const std::string P = Defaults.PictureFile;
+const std::string T = Defaults.TargetProgram;
+const std::string S = Defaults.StatusText;
+
+struct ConfigCase {
+  const char* name;
+  std::string contents;
+  std::string picture;
+  std::string target;
+  std::string status;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
+class ApplyConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ApplyConfigurationTest, TakesTheLinesThereAre) {
+  WriteBytes(Config, GetParam().contents);
+  SplashSettings settings;
+  RecordingView view;
+  ApplyConfigurationFile(settings, view);
+  EXPECT_EQ(settings.PictureFile, GetParam().picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().target);
+  EXPECT_EQ(settings.StatusText, GetParam().status);
+  EXPECT_EQ(settings.ConfigFile, Config);
+  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyConfigurationTest,
+    ::testing::Values(
+        ConfigCase{"ThreeLinesFinalLf", "pic.bmp\nApp.exe\nStarting\n", "pic.bmp", "App.exe", "Starting"},
+        ConfigCase{"ThreeLinesNoFinalLf", "pic.bmp\nApp.exe\nStarting", "pic.bmp", "App.exe", "Starting"},
+        ConfigCase{"ThreeLinesCrLf", "pic.bmp\r\nApp.exe\r\nStarting\r\n", "pic.bmp", "App.exe", "Starting"},
+        ConfigCase{"FourthLineIgnored", "pic.bmp\nApp.exe\nStarting\nextra\n", "pic.bmp", "App.exe", "Starting"},
+        ConfigCase{"TwoLinesFinalLf", "pic.bmp\nApp.exe\n", "pic.bmp", "App.exe", ""},
+        ConfigCase{"TwoLinesCrLf", "pic.bmp\r\nApp.exe\r\n", "pic.bmp", "App.exe", ""},
+        ConfigCase{"TwoLinesNoFinalLf", "pic.bmp\nApp.exe", "pic.bmp", "App.exe", S},
+        ConfigCase{"OneLineFinalLf", "pic.bmp\n", "pic.bmp", "", S},
+        ConfigCase{"OneLineNoFinalLf", "pic.bmp", "pic.bmp", T, S},
+        ConfigCase{"EmptyFile", "", "", T, S},
+        ConfigCase{"SpacesKept", "  pic.bmp \n\tApp.exe -x\n Starting  \n", "  pic.bmp ", "\tApp.exe -x", " Starting  "},
+        ConfigCase{"ZeroByteKept", std::string("pic\0.bmp\nApp.exe\nStarting\n", 26), std::string("pic\0.bmp", 8),
+                   "App.exe", "Starting"},
+        ConfigCase{"Byte26EndsData", "pic.bmp\nApp\x1a.exe\nStarting\n", "pic.bmp", "App", S}),
+    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.name); });
+
+struct IgnoredCase {
+  const char* name;
+  std::function<void()> prepare;
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+
+class IgnoredConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<IgnoredCase> {};
+
+TEST_P(IgnoredConfigurationTest, ChangesNothing) {
+  GetParam().prepare();
+  SplashSettings settings;
+  RecordingView view;
+  ApplyConfigurationFile(settings, view);
+  EXPECT_EQ(settings.PictureFile, P);
+  EXPECT_EQ(settings.TargetProgram, T);
+  EXPECT_EQ(settings.StatusText, S);
+  EXPECT_THAT(view.events, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IgnoredConfigurationTest,
+                         ::testing::Values(IgnoredCase{"Missing", [] {}},
+                                           IgnoredCase{"ReadOnly",
+                                                       [] {
+                                                         WriteBytes(Config, "pic.bmp\nApp.exe\nStarting\n");
+                                                         MakeReadOnly(Config);
+                                                       }},
+                                           IgnoredCase{"Directory", [] { MakeDirectory(Config); }}),
+                         [](const ::testing::TestParamInfo<IgnoredCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ConfigurationTest, CaptionIsTheStatusInForce) {
+  WriteBytes(Config, "pic.bmp\n");
+  SplashSettings settings;
+  settings.StatusText = "Set by the caller";
+  RecordingView view;
+  ApplyConfigurationFile(settings, view);
+  EXPECT_THAT(view.events, ElementsAre("caption:Set by the caller"));
+}
+
+}  // namespace
+}  // namespace files_test

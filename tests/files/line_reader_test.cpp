@@ -1,0 +1,81 @@
+// Tests of ReadLine: bytes on disk in, successive values and end-of-file flags out.
+#include "files/line_reader.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/files/temp_dir_fixture.h"
+
+namespace files_test {
+namespace {
+
+using LineReaderTest = TempDirTest;
+
+using files::InputFile;
+using files::ReadLine;
+
+struct Read {
+  std::string value;
+  bool eof;
+  bool operator==(const Read& o) const { return value == o.value && eof == o.eof; }
+  friend std::ostream& operator<<(std::ostream& os, const Read& r) {
+    return os << "{\"" << r.value.size() << " bytes: " << r.value.substr(0, 40) << "\", eof=" << r.eof << "}";
+  }
+};
+
+struct ReadLineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Read> reads;
+};
+
+void PrintTo(const ReadLineCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string LongLine(100000, 'x');
+const std::string PastFirstChunk(5000, 'y');
+
+class ReadLineTest : public TempDirTest, public ::testing::WithParamInterface<ReadLineCase> {};
+
+TEST_P(ReadLineTest, GivesSuccessiveLinesAndEof) {
+  WriteBytes("input.txt", GetParam().bytes);
+  InputFile in("input.txt");
+  std::vector<Read> got;
+  for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
+    std::string value = "stale";
+    ReadLine(in, value);
+    got.push_back({value, in.Eof()});
+  }
+  EXPECT_THAT(got, ::testing::ElementsAreArray(GetParam().reads));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadLineTest,
+    ::testing::Values(
+        ReadLineCase{"NoFinalLineFeed", "one\ntwo", {{"one", false}, {"two", true}, {"", true}}},
+        ReadLineCase{"FinalLineFeed", "one\n", {{"one", false}, {"", true}, {"", true}}},
+        ReadLineCase{"BlankLines", "a\n\n\nb\n", {{"a", false}, {"", false}, {"", false}, {"b", false}, {"", true}}},
+        ReadLineCase{"EmptyInput", "", {{"", true}, {"", true}}},
+        ReadLineCase{"CrLf", "one\r\ntwo\r\n", {{"one", false}, {"two", false}, {"", true}}},
+        ReadLineCase{"CrInsideLine", "a\rb\r\r\n\r", {{"ab", false}, {"", true}}},
+        ReadLineCase{"Byte26MidLine", "one\ntw\x1ao\nthree\n", {{"one", false}, {"tw", true}, {"", true}}},
+        ReadLineCase{"Byte26StartsLine", "one\n\x1a\ntwo", {{"one", false}, {"", true}}},
+        ReadLineCase{"ZeroByteKept", std::string("a\0b\n", 4), {{std::string("a\0b", 3), false}, {"", true}}},
+        ReadLineCase{"LongerThanAChunk", LongLine + "\nz", {{LongLine, false}, {"z", true}}},
+        ReadLineCase{"Byte26BeforeMoreChunks", PastFirstChunk + "\x1a" + LongLine + "\nlast\n",
+                     {{PastFirstChunk, true}, {"", true}}}),
+    [](const ::testing::TestParamInfo<ReadLineCase>& p) { return std::string(p.param.name); });
+
+TEST_F(LineReaderTest, FailedOpenKeepsTheValue) {
+  InputFile in("missing.txt");
+  std::string value = "kept";
+  ReadLine(in, value);
+  EXPECT_TRUE(in.OpenFailed());
+  EXPECT_EQ(value, "kept");
+  EXPECT_FALSE(in.Eof());
+}
+
+}  // namespace
+}  // namespace files_test

@@ -1,0 +1,176 @@
+// Tests of WriteStatusFile and PollStatusFile against a recording view.
+#include "files/status_file.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/files/recording_view.h"
+#include "tests/files/temp_dir_fixture.h"
+
+namespace files_test {
+namespace {
+
+using StatusFileTest = TempDirTest;
+
+using files::PollResult;
+using files::PollStatusFile;
+using files::WriteStatusFile;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const char* const Status = "waiting.tmp";
+const std::string CouldNotSave = "message:The file could not be saved";
+
+// --- WriteStatusFile -------------------------------------------------------------------------
+
+struct WriteCase {
+  const char* name;
+  std::string existing;  // written first unless empty
+  std::string text;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteStatusFileTest : public TempDirTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteStatusFileTest, FileHoldsExactlyTheText) {
+  if (!GetParam().existing.empty()) WriteBytes(Status, GetParam().existing);
+  RecordingView view;
+  WriteStatusFile(GetParam().text, view);
+  EXPECT_EQ(ReadBytes(Status), GetParam().text);
+  EXPECT_THAT(view.events, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteStatusFileTest,
+    ::testing::Values(WriteCase{"DefaultStatusNoTerminator", "", "Loading . . ."},
+                      WriteCase{"ZeroByteWrittenWhole", "", std::string("before\0after", 12)},
+                      WriteCase{"LongerFileTruncated", std::string(10000, 'o') + "\nold line\n", "new"},
+                      WriteCase{"EmptyText", "old", ""}),
+    [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
+
+TEST_F(StatusFileTest, WriteCreatesAWritableFile) {
+  const mode_t old = umask(022);
+  RecordingView view;
+  WriteStatusFile("x", view);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(Status, &st), 0);
+  EXPECT_NE(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
+}
+
+TEST_F(StatusFileTest, WriteOverDirectoryReportsOnce) {
+  MakeDirectory(Status);
+  RecordingView view;
+  WriteStatusFile("Loading . . .", view);
+  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+}
+
+TEST_F(StatusFileTest, WriteOverReadOnlyFileReportsOnceAndLeavesIt) {
+  WriteBytes(Status, "old contents");
+  MakeReadOnly(Status);
+  RecordingView view;
+  WriteStatusFile("Loading . . .", view);
+  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+  EXPECT_EQ(ReadBytes(Status), "old contents");
+}
+
+// --- PollStatusFile --------------------------------------------------------------------------
+
+struct PollCase {
+  const char* name;
+  std::string contents;
+  std::string caption;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class PollStatusFileTest : public TempDirTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollStatusFileTest, ShowsTheFirstLine) {
+  WriteBytes(Status, GetParam().contents);
+  RecordingView view;
+  EXPECT_EQ(PollStatusFile(view), PollResult::KeepWaiting);
+  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().caption));
+  EXPECT_EQ(ReadBytes(Status), GetParam().contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileTest,
+                         ::testing::Values(PollCase{"FirstLineOnly", "Step 2 of 5\nmore", "Step 2 of 5"},
+                                           PollCase{"CrLfStripped", "Step 3 of 5\r\n", "Step 3 of 5"},
+                                           PollCase{"NoLineFeed", "Loading . . .", "Loading . . ."},
+                                           PollCase{"EmptyFile", "", ""}),
+                         [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.name); });
+
+TEST_F(StatusFileTest, PollSetsTheCaptionOnEveryTick) {
+  WriteBytes(Status, "Same");
+  RecordingView view;
+  for (int tick = 0; tick < 3; ++tick) PollStatusFile(view);
+  EXPECT_THAT(view.events, ElementsAre("caption:Same", "caption:Same", "caption:Same"));
+}
+
+TEST_F(StatusFileTest, PollFollowsChanges) {
+  RecordingView view;
+  WriteBytes(Status, "one");
+  PollStatusFile(view);
+  WriteBytes(Status, "two\n");
+  PollStatusFile(view);
+  EXPECT_THAT(view.events, ElementsAre("caption:one", "caption:two"));
+}
+
+struct GoneCase {
+  const char* name;
+  std::function<void()> prepare;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PollStatusFileGoneTest : public TempDirTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PollStatusFileGoneTest, SwitchesTheTimerOff) {
+  GetParam().prepare();
+  RecordingView view;
+  EXPECT_EQ(PollStatusFile(view), PollResult::StatusFileGone);
+  EXPECT_THAT(view.events, ElementsAre("timer:off"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileGoneTest,
+                         ::testing::Values(GoneCase{"Missing", [] {}},
+                                           GoneCase{"ReadOnly",
+                                                    [] {
+                                                      WriteBytes(Status, "Step 1");
+                                                      MakeReadOnly(Status);
+                                                    }},
+                                           GoneCase{"Directory", [] { MakeDirectory(Status); }}),
+                         [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
+
+TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
+  WriteBytes(Status, "Step 4 of 5");
+  std::vector<std::string> probed;
+  files::StatusFileAccess access = files::RealStatusFileAccess();
+  access.probe = [&probed](const std::string& name) {
+    probed.push_back(name);
+    return probed.size() == 1;
+  };
+  RecordingView view;
+  EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
+  EXPECT_THAT(view.events, IsEmpty());
+  EXPECT_THAT(probed, ElementsAre(Status, Status));
+}
+
+TEST_F(StatusFileTest, PollEmptiesTheCaptionWhenTheInputOpenFails) {
+  WriteBytes(Status, "Step 4 of 5");
+  files::StatusFileAccess access = files::RealStatusFileAccess();
+  access.openInput = [](const std::string&) { return files::FileHandle(); };
+  RecordingView view;
+  EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
+  EXPECT_THAT(view.events, ElementsAre("caption:"));
+}
+
+}  // namespace
+}  // namespace files_test

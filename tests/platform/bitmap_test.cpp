@@ -1,0 +1,500 @@
+// Tests of platform::TBitmap's loaders on tiny bitmap files assembled byte by byte.
+// Portable only.
+#include "platform/bitmap.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/sysutils.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes Words(std::initializer_list<std::uint32_t> words) {
+  Bytes b;
+  for (std::uint32_t w : words) Put32(b, w);
+  return b;
+}
+
+// Palette entries as the file stores them (blue, green, red[, reserved]); entries past the given
+// colours are zero.
+Bytes Entries(std::initializer_list<std::uint32_t> rgb, std::size_t count, std::size_t size) {
+  Bytes b(count * size, 0);
+  std::size_t i = 0;
+  for (std::uint32_t c : rgb) {
+    b[i * size] = static_cast<std::uint8_t>(c);
+    b[i * size + 1] = static_cast<std::uint8_t>(c >> 8);
+    b[i * size + 2] = static_cast<std::uint8_t>(c >> 16);
+    ++i;
+  }
+  return b;
+}
+
+Bytes Quads(std::initializer_list<std::uint32_t> rgb, std::size_t count) { return Entries(rgb, count, 4); }
+Bytes Triples(std::initializer_list<std::uint32_t> rgb, std::size_t count) { return Entries(rgb, count, 3); }
+
+struct Layout {
+  std::uint32_t headerSize = 40;
+  std::int32_t width = 3;
+  std::int32_t height = 2;
+  std::uint16_t bits = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t colorsUsed = 0;
+  Bytes headerMasks;   // the masks inside a V4 or V5 header
+  Bytes beforePixels;  // what follows the info header: masks of a 40-byte header, palette, gaps
+  Bytes pixels;        // rows as stored, padding included, or the RLE stream
+  std::optional<std::uint32_t> offBits;  // by default where `pixels` starts
+};
+
+Bytes Assemble(const Layout& l) {
+  Bytes info;
+  Put32(info, l.headerSize);
+  if (l.headerSize == 12) {
+    Put16(info, static_cast<std::uint32_t>(l.width));
+    Put16(info, static_cast<std::uint32_t>(l.height));
+    Put16(info, 1);
+    Put16(info, l.bits);
+  } else {
+    Put32(info, static_cast<std::uint32_t>(l.width));
+    Put32(info, static_cast<std::uint32_t>(l.height));
+    Put16(info, 1);
+    Put16(info, l.bits);
+    Put32(info, l.compression);
+    Put32(info, static_cast<std::uint32_t>(l.pixels.size()));
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, l.colorsUsed);
+    Put32(info, 0);
+    info.insert(info.end(), l.headerMasks.begin(), l.headerMasks.end());
+    info.resize(l.headerSize, 0);
+  }
+  const auto start = static_cast<std::uint32_t>(14 + info.size() + l.beforePixels.size());
+  Bytes file{'B', 'M'};
+  Put32(file, start + static_cast<std::uint32_t>(l.pixels.size()));
+  Put32(file, 0);
+  Put32(file, l.offBits.value_or(start));
+  return Join({file, info, l.beforePixels, l.pixels});
+}
+
+Layout Plain(std::uint16_t bits, Bytes beforePixels, Bytes pixels) {
+  Layout l;
+  l.bits = bits;
+  l.beforePixels = std::move(beforePixels);
+  l.pixels = std::move(pixels);
+  return l;
+}
+
+// 3 x 2, 24 bits: rows of 9 bytes and 3 of padding, the bottom row first.
+Layout Rgb24() {
+  return Plain(24, {}, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xEE, 0xEE, 0xEE,
+                        0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xEE, 0xEE, 0xEE});
+}
+
+constexpr std::uint32_t kC0 = 0x102030;  // palette colour 0, unlike black
+constexpr std::uint32_t kC1 = 0xFF8000;
+constexpr std::uint32_t kC2 = 0x00C0FF;
+constexpr std::uint32_t kC3 = 0x6040A0;
+constexpr std::uint32_t kC4 = 0x336699;
+constexpr std::uint32_t kC5 = 0xEEDDCC;
+
+constexpr std::uint32_t O(std::uint32_t rgb) { return 0xFF000000 | rgb; }
+
+Layout Rle8(std::int32_t width, std::int32_t height, Bytes stream) {
+  Layout l = Plain(8, Quads({kC0, kC1, kC2, kC3}, 256), std::move(stream));
+  l.compression = 1;
+  l.width = width;
+  l.height = height;
+  return l;
+}
+
+Layout With(Layout l, const std::function<void(Layout&)>& change) {
+  change(l);
+  return l;
+}
+
+// 3 x 2, 16 bits, BI_BITFIELDS with the masks after a 40-byte header.
+Layout BitFields16(std::initializer_list<std::uint32_t> masks, Bytes rows = Bytes(16)) {
+  Layout l = Plain(16, Words(masks), std::move(rows));
+  l.compression = 3;
+  return l;
+}
+
+std::vector<std::string> Hex(const std::vector<std::uint32_t>& pixels) {
+  std::vector<std::string> out;
+  for (std::uint32_t p : pixels) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(p));
+    out.emplace_back(text);
+  }
+  return out;
+}
+
+// Each test gets a directory of its own, removed afterwards, and must leave no descriptor open.
+class BitmapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string base = ::testing::TempDir();
+    if (base.empty() || base.back() != '/') base += '/';
+    std::string pattern = base + "lumivel-bitmap-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    openFds_ = OpenFdCount();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(OpenFdCount(), openFds_) << "a file was left open";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string Write(const Bytes& bytes) const {
+    const std::string path = dir_ + "/pic.bmp";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::string dir_;
+
+ private:
+  static int OpenFdCount() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+      while (readdir(d) != nullptr) ++count;
+      closedir(d);
+    }
+    return count;
+  }
+
+  int openFds_ = 0;
+};
+
+struct Variant {
+  std::string name;
+  Bytes file;
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;  // top row first
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+// Rows shared by several variants, the bottom row first.
+const Bytes kRows4 = {0x12, 0x3F, 0xEE, 0xEE,   // 1 2 3, a junk nibble, padding
+                      0x30, 0x2F, 0xEE, 0xEE};  // 3 0 2
+const Bytes kRows32 = {0x01, 0x02, 0x03, 0x80, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x40,
+                       0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x01, 0x70, 0x80, 0x90, 0x7F};
+const std::vector<std::uint32_t> kRgb24Pixels = {O(0x302010), O(0x605040), O(0x908070),
+                                                 O(0x030201), O(0x060504), O(0x090807)};
+const std::vector<std::uint32_t> kArgb32Pixels = {0xFF302010, 0x01605040, 0x7F908070,
+                                                  0x80030201, 0x00000000, 0x40FFFFFF};
+
+std::vector<Variant> Variants() {
+  Bytes palette256 = Quads({kC0, kC1, kC2}, 256);
+  const Bytes high = Quads({0x123456}, 1);
+  const Bytes last = Quads({0xABCDEF}, 1);
+  std::copy(high.begin(), high.end(), palette256.begin() + 200 * 4);
+  std::copy(last.begin(), last.end(), palette256.begin() + 255 * 4);
+  const Bytes palette16 = Quads({kC0, kC1, kC2, kC3, kC4, kC5}, 16);
+
+  return {
+      // 10 x 2: a row spans two bytes; the unused low bits of the second are set.
+      {"Palette1Bit",
+       Assemble(With(Plain(1, Quads({kC0, kC1}, 2), {0xB3, 0xBF, 0xEE, 0xEE, 0x4C, 0x7F, 0xEE, 0xEE}),
+                     [](Layout& l) { l.width = 10; })),
+       10, 2,
+       {O(kC0), O(kC1), O(kC0), O(kC0), O(kC1), O(kC1), O(kC0), O(kC0), O(kC0), O(kC1),
+        O(kC1), O(kC0), O(kC1), O(kC1), O(kC0), O(kC0), O(kC1), O(kC1), O(kC1), O(kC0)}},
+      {"Palette4Bit", Assemble(Plain(4, palette16, kRows4)), 3, 2,
+       {O(kC3), O(kC0), O(kC2), O(kC1), O(kC2), O(kC3)}},
+      {"Palette8Bit", Assemble(Plain(8, palette256, {200, 1, 255, 0xEE, 0, 2, 200, 0xEE})), 3, 2,
+       {O(kC0), O(kC2), O(0x123456), O(0x123456), O(kC1), O(0xABCDEF)}},
+      // Three colours; indices 3 and 255 lie beyond them.
+      {"ShortPaletteBeyondIsBlack",
+       Assemble(With(Plain(8, Quads({kC0, kC1, kC2}, 3), {2, 3, 255, 0xEE, 0, 1, 2, 0xEE}),
+                     [](Layout& l) { l.colorsUsed = 3; })),
+       3, 2, {O(kC0), O(kC1), O(kC2), O(kC2), O(0), O(0)}},
+      // 5-bit 3 scales to 25 and 1 to 8 (v * 255 / 31 rounded, not bit copies); the top bit is unused.
+      {"Rgb555",
+       Assemble(Plain(16, {}, {0x00, 0x7C, 0x01, 0x0E, 0x1F, 0x80, 0xEE, 0xEE,
+                               0x00, 0x00, 0xFF, 0x7F, 0xE0, 0x03, 0xEE, 0xEE})),
+       3, 2, {O(0), O(0xFFFFFF), O(0x00FF00), O(0xFF0000), O(0x198408), O(0x0000FF)}},
+      // 6-bit green 5 scales to 20 and 32 to 130.
+      {"BitFields565",
+       Assemble(BitFields16({0xF800, 0x07E0, 0x001F}, {0xA1, 0x18, 0x00, 0x04, 0xFF, 0xFF, 0xEE, 0xEE,
+                                                      0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xEE, 0xEE})),
+       3, 2, {O(0xFF0000), O(0x00FF00), O(0x0000FF), O(0x191408), O(0x008200), O(0xFFFFFF)}},
+      {"Rgb24", Assemble(Rgb24()), 3, 2, kRgb24Pixels},
+      {"Rgb32FourthByteUnused", Assemble(Plain(32, {}, kRows32)), 3, 2,
+       {O(0x302010), O(0x605040), O(0x908070), O(0x030201), O(0), O(0xFFFFFF)}},
+      // Red in the first byte, blue in the third.
+      {"BitFields32",
+       Assemble(With(Plain(32, Words({0x000000FF, 0x0000FF00, 0x00FF0000}), kRows32),
+                     [](Layout& l) { l.compression = 3; })),
+       3, 2, {O(0x102030), O(0x405060), O(0x708090), O(0x010203), O(0), O(0xFFFFFF)}},
+      {"AlphaBitFields32",
+       Assemble(With(Plain(32, Words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}), kRows32),
+                     [](Layout& l) { l.compression = 6; })),
+       3, 2, kArgb32Pixels},
+      // 4-4-4-4 with alpha on top: each 4-bit value v scales to v * 17.
+      {"V4Argb4444",
+       Assemble(With(Plain(16, {}, {0x0F, 0xF0, 0x21, 0x84, 0x00, 0x00, 0xEE, 0xEE,
+                                    0xFF, 0xFF, 0x50, 0x7A, 0x34, 0x12, 0xEE, 0xEE}),
+                     [](Layout& l) {
+                       l.headerSize = 108;
+                       l.compression = 3;
+                       l.headerMasks = Words({0x0F00, 0x00F0, 0x000F, 0xF000});
+                     })),
+       3, 2, {0xFFFFFFFF, 0x77AA5500, 0x11223344, 0xFF0000FF, 0x88442211, 0x00000000}},
+      {"V5Argb32",
+       Assemble(With(Plain(32, {}, kRows32),
+                     [](Layout& l) {
+                       l.headerSize = 124;
+                       l.compression = 3;
+                       l.headerMasks = Words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
+                     })),
+       3, 2, kArgb32Pixels},
+      {"TopDown24", Assemble(With(Rgb24(), [](Layout& l) { l.height = -2; })), 3, 2,
+       {O(0x030201), O(0x060504), O(0x090807), O(0x302010), O(0x605040), O(0x908070)}},
+      {"CoreHeader4Bit",
+       Assemble(With(Plain(4, Triples({kC0, kC1, kC2, kC3}, 16), kRows4),
+                     [](Layout& l) { l.headerSize = 12; })),
+       3, 2, {O(kC3), O(kC0), O(kC2), O(kC1), O(kC2), O(kC3)}},
+      // Run, delta, run, end of line, absolute run of 3 and its pad byte, end of line, end.
+      {"Rle8",
+       Assemble(Rle8(4, 3, {0x02, 0x01, 0x00, 0x02, 0x01, 0x01, 0x01, 0x03, 0x00, 0x00,
+                            0x00, 0x03, 0x02, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01})),
+       4, 3,
+       {O(kC2), O(kC3), O(kC2), O(kC0),
+        O(kC0), O(kC0), O(kC0), O(kC3),
+        O(kC1), O(kC1), O(kC0), O(kC0)}},
+      // Absolute run of 5 nibbles in 3 bytes and a pad byte, end of line, delta, run, end.
+      {"Rle4",
+       Assemble(With(Plain(4, palette16, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00,
+                                          0x00, 0x02, 0x02, 0x00, 0x03, 0x45, 0x00, 0x01}),
+                     [](Layout& l) {
+                       l.compression = 2;
+                       l.width = 5;
+                     })),
+       5, 2, {O(kC0), O(kC0), O(kC4), O(kC5), O(kC4), O(kC1), O(kC2), O(kC3), O(kC1), O(kC2)}},
+      // A run of 5 in the top row of 3 must not spill into the row below it.
+      {"Rle8RunClippedAtRowEnd",
+       Assemble(Rle8(3, 2, {0x01, 0x02, 0x00, 0x00, 0x05, 0x01, 0x00, 0x01})), 3, 2,
+       {O(kC1), O(kC1), O(kC1), O(kC2), O(kC0), O(kC0)}},
+      // An optional palette and four more bytes lie between the header and the pixels.
+      {"OffBitsSkipsAGap",
+       Assemble(With(Rgb24(),
+                     [](Layout& l) {
+                       l.colorsUsed = 2;
+                       l.beforePixels = Join({Quads({kC1, kC2}, 2), {0xDE, 0xAD, 0xBE, 0xEF}});
+                     })),
+       3, 2, kRgb24Pixels},
+      {"OffBitsZeroMeansAfterPalette",
+       Assemble(With(Plain(8, Quads({kC0, kC1}, 2), {1, 0, 1, 0xEE, 0, 0, 1, 0xEE}),
+                     [](Layout& l) {
+                       l.colorsUsed = 2;
+                       l.offBits = 0;
+                     })),
+       3, 2, {O(kC0), O(kC0), O(kC1), O(kC1), O(kC0), O(kC1)}},
+  };
+}
+
+class BitmapVariantTest : public BitmapTest, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(BitmapVariantTest, DecodesEveryPixel) {
+  const Variant& c = GetParam();
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(c.file));
+  ASSERT_EQ(bitmap.Width(), c.width);
+  ASSERT_EQ(bitmap.Height(), c.height);
+  EXPECT_EQ(Hex(bitmap.Pixels()), Hex(c.pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BitmapVariantTest, ::testing::ValuesIn(Variants()),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.name; });
+
+// What a load did, as one comparable line.
+std::string Outcome(const std::function<void()>& load) {
+  try {
+    load();
+    return "loaded";
+  } catch (const EFOpenError& e) {
+    return "EFOpenError: " + e.Message();
+  } catch (const EReadError& e) {
+    return "EReadError: " + e.Message();
+  } catch (const EInvalidGraphic& e) {
+    return "EInvalidGraphic: " + e.Message();
+  } catch (const Exception& e) {
+    return "Exception: " + e.Message();
+  }
+}
+
+const std::string kReadError = "EReadError: Stream read error";
+const std::string kInvalid = "EInvalidGraphic: Bitmap image is not valid";
+
+enum class Source { kBytes, kMissing, kEmptyName, kDirectory };
+
+struct BadFile {
+  std::string name;
+  Source source;
+  Bytes bytes;
+  std::string outcome;  // for open errors, filled in with the path
+};
+
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<BadFile> BadFiles() {
+  const Bytes good = Assemble(Rgb24());
+  const auto with = [](Layout l, const std::function<void(Layout&)>& change) {
+    change(l);
+    return Assemble(l);
+  };
+  Bytes notBm = good;
+  notBm[1] = 'A';
+  Bytes fourteenNotBm = Cut(good, 14);
+  fourteenNotBm[0] = 'X';
+  const Bytes rle3x1 = Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x01}));
+
+  return {
+      {"Missing", Source::kMissing, {}, ""},
+      {"EmptyName", Source::kEmptyName, {}, ""},
+      {"Directory", Source::kDirectory, {}, ""},
+      {"ZeroBytesIsEmptyPicture", Source::kBytes, {}, "loaded"},
+      {"OneByte", Source::kBytes, {'B'}, kReadError},
+      {"ThirteenBytes", Source::kBytes, Cut(good, 13), kReadError},
+      {"FourteenBytesWithoutBM", Source::kBytes, fourteenNotBm, kInvalid},
+      {"NoBM", Source::kBytes, notBm, kInvalid},
+      {"FileHeaderOnly", Source::kBytes, Cut(good, 14), kReadError},
+      {"CutInfoHeader", Source::kBytes, Cut(good, 14 + 30), kReadError},
+      {"CutBitFields", Source::kBytes,
+       Cut(with(Plain(16, Words({0xF800, 0x07E0, 0x001F}), {}), [](Layout& l) { l.compression = 3; }), 14 + 40 + 10),
+       kReadError},
+      {"CutPalette", Source::kBytes, Cut(Assemble(Plain(8, Quads({kC0}, 256), {})), 14 + 40 + 100), kReadError},
+      {"CutPixelData", Source::kBytes, Cut(good, good.size() - 1), kReadError},
+      {"OffBitsBeyondFile", Source::kBytes,
+       with(Rgb24(), [&](Layout& l) { l.offBits = static_cast<std::uint32_t>(good.size() + 1); }), kReadError},
+      {"UnknownCompression", Source::kBytes, with(Rgb24(), [](Layout& l) { l.compression = 9; }), kInvalid},
+      {"Rle8WithFourBits", Source::kBytes, with(Rgb24(), [](Layout& l) { l.bits = 4; l.compression = 1; }),
+       kInvalid},
+      {"BitFieldsWith24Bits", Source::kBytes,
+       with(Rgb24(), [](Layout& l) { l.compression = 3; l.beforePixels = Words({0xFF0000, 0xFF00, 0xFF}); }),
+       kInvalid},
+      {"BitCount7", Source::kBytes, with(Rgb24(), [](Layout& l) { l.bits = 7; }), kInvalid},
+      {"HeaderSize50", Source::kBytes, with(Rgb24(), [](Layout& l) { l.headerSize = 50; }), kInvalid},
+      {"WidthZero", Source::kBytes, with(Rgb24(), [](Layout& l) { l.width = 0; }), kInvalid},
+      {"HeightZero", Source::kBytes, with(Rgb24(), [](Layout& l) { l.height = 0; }), kInvalid},
+      {"NegativeWidth", Source::kBytes, with(Rgb24(), [](Layout& l) { l.width = -3; }), kInvalid},
+      {"Huge100000SquareIn100Bytes", Source::kBytes,
+       with(Rgb24(), [](Layout& l) { l.width = 100000; l.height = 100000; l.pixels.resize(100 - 54); }), kInvalid},
+      {"LargeUncompressedInSmallFile", Source::kBytes,
+       with(Rgb24(), [](Layout& l) { l.width = 16000; l.height = 16000; l.pixels.resize(100 - 54); }), kReadError},
+      {"ZeroBitField", Source::kBytes,
+       with(Plain(16, Words({0xF800, 0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
+      {"OverlappingBitFields", Source::kBytes,
+       with(Plain(16, Words({0xF800, 0x0FE0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
+      {"SplitBitField", Source::kBytes,
+       with(Plain(16, Words({0xF400, 0x03E0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
+      {"BitFieldOutsideThePixel", Source::kBytes,
+       with(Plain(16, Words({0x1F0000, 0x03E0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
+      {"PaletteCount257", Source::kBytes,
+       with(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; }), kInvalid},
+      {"RleTopDown", Source::kBytes, Assemble(Rle8(3, -1, {0x03, 0x01, 0x00, 0x01})), kInvalid},
+      {"RlePastTheImage", Source::kBytes, Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})),
+       kInvalid},
+      {"RleWithoutEnd", Source::kBytes, Cut(rle3x1, rle3x1.size() - 2), kReadError},
+      {"RleClaimsHugePicture", Source::kBytes, Assemble(Rle8(8192, 8192, {0x00, 0x01})), kInvalid},
+  };
+}
+
+class BitmapBadFileTest : public BitmapTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BitmapBadFileTest, FailsWithItsExactError) {
+  const BadFile& c = GetParam();
+  std::string path;
+  std::string expected = c.outcome;
+  switch (c.source) {
+    case Source::kBytes:
+      path = Write(c.bytes);
+      break;
+    case Source::kMissing:
+      path = dir_ + "/missing.bmp";
+      break;
+    case Source::kEmptyName:
+      break;
+    case Source::kDirectory:
+      path = dir_;
+      break;
+  }
+  if (c.source != Source::kBytes) expected = "EFOpenError: Cannot open file " + path;
+
+  TBitmap bitmap;
+  EXPECT_EQ(Outcome([&] { bitmap.LoadFromFile(path); }), expected);
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 0);
+  EXPECT_TRUE(bitmap.Pixels().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BitmapBadFileTest, ::testing::ValuesIn(BadFiles()),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
+  TBitmap bitmap;
+  bitmap.LoadFromBytes(Assemble(Rgb24()));
+  const std::vector<std::uint32_t> before = bitmap.Pixels();
+  // The last one fails halfway through decoding, after its pixels were allocated and written.
+  const Bytes pastTheImage = Assemble(Rle8(4, 1, {0x04, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}));
+  const std::vector<std::function<void()>> failures = {
+      [&] { bitmap.LoadFromFile(dir_ + "/missing.bmp"); },
+      [&] { bitmap.LoadFromBytes(Cut(Assemble(Rgb24()), 60)); },
+      [&] { bitmap.LoadFromBytes(Assemble(Plain(24, {}, {}))); },
+      [&] { bitmap.LoadFromBytes(pastTheImage); },
+  };
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(Outcome(failures[i]), "loaded");
+    EXPECT_EQ(bitmap.Width(), 3);
+    EXPECT_EQ(bitmap.Height(), 2);
+    EXPECT_EQ(Hex(bitmap.Pixels()), Hex(before));
+  }
+  bitmap.LoadFromBytes({});
+  EXPECT_EQ(bitmap.Width(), 0);
+  EXPECT_EQ(bitmap.Height(), 0);
+  EXPECT_TRUE(bitmap.Pixels().empty());
+}
+
+}  // namespace
+}  // namespace platform

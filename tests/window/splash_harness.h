@@ -1,0 +1,73 @@
+// Window tests: runs the real program against the X server the test command started, and reads
+// what a user would see: windows, their properties and their pixels. Answers boxes by key press.
+#pragma once
+
+// gtest first: Xlib's None macro would otherwise rename one of gtest's own types.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+using namespace std::chrono_literals;
+
+enum class WindowKind { Main, Dialog };
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Each test gets a folder holding app/ (a copy of lumivel, and the target "Demo.exe" beside it)
+// and work/ (the current directory: picture, configuration and status file).
+class SplashTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string AppDir() const { return root_ + "/app"; }
+  std::string WorkDir() const { return root_ + "/work"; }
+  std::string WorkPath(const std::string& name) const { return WorkDir() + "/" + name; }
+
+  void WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+  void WriteWorkFile(const std::string& name, const std::string& text) const;
+  std::string ReadWorkFile(const std::string& name) const;
+  bool WorkFileExists(const std::string& name) const;
+  // Writes the test pattern as a 24-bit bitmap.
+  void WritePicture(const std::string& name, int width, int height) const;
+  // A target that records its arguments and directory into work/target.log and then idles.
+  void InstallIdleTarget(const std::string& name = "Demo.exe") const;
+
+  pid_t Start();
+  // The splash's first viewable window of that kind, or None after the timeout.
+  Window WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout = 5s);
+  // The splash's viewable window of that kind now, or None.
+  Window FindWindow(WindowKind kind);
+  // The exit status, or nothing if the process is still running after the timeout.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 5s);
+  bool Running();
+
+  Geometry GeometryOf(Window window);
+  std::string TextProperty(Window window, const char* name);
+  std::vector<long> CardinalProperty(Window window, const char* name, const char* type);
+  std::vector<std::string> AtomListProperty(Window window, const char* name);
+  // Screen pixels as 0xRRGGBB, row by row.
+  std::vector<std::uint32_t> Grab(const Geometry& area);
+  void PressKey(unsigned long keysym);
+  // Waits until the area's pixels differ from `before`, or the timeout passes.
+  std::vector<std::uint32_t> WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
+                                           std::chrono::milliseconds timeout);
+
+  Display* display_ = nullptr;
+  pid_t pid_ = -1;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace windowtest

@@ -1,0 +1,138 @@
+// Window tests: the splash window as the X server shows it, and the start-up failures a user sees.
+#include "tests/window/splash_harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+#include "tests/support/bmp_writer.h"
+
+namespace windowtest {
+namespace {
+
+const char* const kPicture = "LumivelBackgroundPicture.bmp";
+
+TEST_F(SplashTest, ShowsThePictureCentredBorderlessAndOnTop) {
+  WritePicture(kPicture, 400, 300);
+  InstallIdleTarget();
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  ASSERT_NE(window, None);
+
+  const Geometry geometry = GeometryOf(window);
+  const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+  const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+  EXPECT_EQ(geometry.width, 400);
+  EXPECT_EQ(geometry.height, 300);
+  EXPECT_EQ(geometry.x, (screenWidth - 400) / 2);
+  EXPECT_EQ(geometry.y, (screenHeight - 300) / 2);
+
+  const auto state = AtomListProperty(window, "_NET_WM_STATE");
+  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end());
+  const auto motif = CardinalProperty(window, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_TRUE(motif[0] & 2) << "the decorations field must be in force";
+  EXPECT_EQ(motif[2], 0) << "no decorations";
+  EXPECT_EQ(TextProperty(window, "_NET_WM_NAME"), "Lumivel");
+  EXPECT_EQ(TextProperty(window, "WM_NAME"), "Lumivel");
+  EXPECT_EQ(TextProperty(window, "WM_CLASS"), std::string("lumivel\0Lumivel\0", 16));
+}
+
+TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
+  constexpr int kWidth = 400, kHeight = 300;
+  WritePicture(kPicture, kWidth, kHeight);
+  InstallIdleTarget();
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  ASSERT_NE(window, None);
+  const Geometry geometry = GeometryOf(window);
+  const auto pixels = Grab(geometry);
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+
+  int firstTextColumn = kWidth, firstTextRow = kHeight, lastTextRow = -1;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (pixels[y * kWidth + x] == testsupport::TestPattern(x, y, kHeight)) continue;
+      firstTextColumn = std::min(firstTextColumn, x);
+      firstTextRow = std::min(firstTextRow, y);
+      lastTextRow = std::max(lastTextRow, y);
+    }
+  // Everything that differs from the picture is the label's text, and its glyphs start at x 8
+  // (the first letter's own side bearing may add a pixel or two) in the rows from 280.
+  EXPECT_GE(firstTextColumn, 8);
+  EXPECT_LE(firstTextColumn, 10);
+  EXPECT_GE(firstTextRow, 280);
+  EXPECT_LE(firstTextRow, 284);
+  EXPECT_LT(lastTextRow, kHeight);
+  EXPECT_GT(lastTextRow, firstTextRow + 4) << "a line of 11-pixel text";
+}
+
+TEST_F(SplashTest, PictureWiderThanTheScreenStartsAtTheLeftEdgeAndStaysCentredVertically) {
+  const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+  const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+  WritePicture(kPicture, screenWidth + 120, 200);
+  InstallIdleTarget();
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  ASSERT_NE(window, None);
+  const Geometry geometry = GeometryOf(window);
+  EXPECT_EQ(geometry.x, 0);
+  EXPECT_EQ(geometry.y, (screenHeight - 200) / 2);
+  EXPECT_EQ(geometry.width, screenWidth + 120);
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::uint8_t> picture;  // empty: no picture file at all
+  const char* message;
+  unsigned long answer;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+class StartupFailureTest : public SplashTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, ShowsOneBoxWithoutTheWindowAndEndsWithStatusOne) {
+  const FailureCase& failure = GetParam();
+  if (!failure.picture.empty()) WriteWorkFile(kPicture, failure.picture);
+  InstallIdleTarget();
+  Start();
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None);
+  EXPECT_EQ(TextProperty(box, "_NET_WM_NAME"), "Lumivel");
+  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"), failure.message);
+  EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None)) << "the splash window never shows";
+
+  PressKey(failure.answer);
+  EXPECT_EQ(WaitForExit(), 1);
+  EXPECT_FALSE(WorkFileExists("waiting.tmp")) << "nothing is written after a failed start";
+  EXPECT_FALSE(WorkFileExists("target.log")) << "nothing is launched after a failed start";
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"Missing", {},
+                    "Cannot open file LumivelBackgroundPicture.bmp.\n\nThe file path, its name, or its "
+                    "extension may be invalid or they don't exist.",
+                    XK_Escape},
+        FailureCase{"NotABitmap", Bytes("GIF89a, certainly not a bitmap"), "Bitmap image is not valid.",
+                    XK_Return},
+        FailureCase{"CutShort", Bytes("BM\x10\x00"), "Stream read error.", XK_space}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
+  WriteWorkFile(kPicture, std::string());
+  InstallIdleTarget();
+  Start();
+  EXPECT_EQ(WaitForExit(800ms), std::nullopt) << "still running, no crash";
+  EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None));
+  EXPECT_EQ(FindWindow(WindowKind::Dialog), static_cast<Window>(None));
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
+}
+
+}  // namespace
+}  // namespace windowtest
