@@ -31,7 +31,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name) {
   const FileDescriptor file(fd);
   // open() succeeds on a directory for reading; only a regular file counts as opened.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError("Cannot open file " + name);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw EFOpenError("Cannot open file " + name);
+  }
 
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
   std::size_t got = 0;

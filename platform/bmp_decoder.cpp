@@ -18,7 +18,13 @@ constexpr std::size_t kOffBitsAt = 10;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::size_t kMasksAt = kFileHeaderSize + 40;  // where bit fields start in every header
 
-enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6 };
+enum : std::uint32_t {
+  kBiRgb = 0,
+  kBiRle8 = 1,
+  kBiRle4 = 2,
+  kBiBitFields = 3,
+  kBiAlphaBitFields = 6,
+};
 
 constexpr std::int64_t kMaxSide = 32768;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
@@ -167,7 +173,8 @@ Format ParseFormat(const Bytes& in, std::uint32_t headerSize) {
   if (f.compression == kBiBitFields || f.compression == kBiAlphaBitFields) {
     // Headers of 52 bytes and more hold masks themselves; a shorter one is followed by those it
     // lacks, so mask i always sits at the same offset.
-    const std::size_t inHeader = headerSize >= 52 ? std::min<std::size_t>((headerSize - 40) / 4, 4) : 0;
+    const std::size_t inHeader =
+        headerSize >= 52 ? std::min<std::size_t>((headerSize - 40) / 4, 4) : 0;
     const std::size_t needed = f.compression == kBiAlphaBitFields ? 4 : 3;
     const std::size_t count = std::max(inHeader, needed);
     for (std::size_t i = 0; i < count; ++i) f.masks[i] = in.U32(kMasksAt + 4 * i);
@@ -189,7 +196,8 @@ std::vector<std::uint32_t> ReadPalette(const Bytes& in, const Format& f) {
   std::vector<std::uint32_t> palette(std::size_t{1} << f.bits, kOpaqueBlack);
   const std::uint8_t* entry = in.At(f.paletteAt, f.paletteEntries * f.paletteEntrySize);
   for (std::size_t i = 0; i < f.paletteEntries; ++i, entry += f.paletteEntrySize) {
-    palette[i] = kOpaqueBlack | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+    palette[i] =
+        kOpaqueBlack | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
   }
   return palette;
 }
@@ -218,7 +226,11 @@ class Field {
 class BitFields {
  public:
   explicit BitFields(const std::array<std::uint32_t, 4>& masks)
-      : red_(masks[0]), green_(masks[1]), blue_(masks[2]), alpha_(masks[3]), hasAlpha_(masks[3] != 0) {}
+      : red_(masks[0]),
+        green_(masks[1]),
+        blue_(masks[2]),
+        alpha_(masks[3]),
+        hasAlpha_(masks[3] != 0) {}
 
   std::uint32_t Argb(std::uint32_t pixel) const {
     const std::uint32_t alpha = hasAlpha_ ? alpha_.Get(pixel) : 0xFF;
@@ -263,8 +275,8 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
     default:  // 32: ParseFormat lets no other bit count through
       for (std::int64_t x = 0; x < width; ++x) {
         const std::uint8_t* p = src + 4 * x;
-        dst[x] = fields.Argb(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                             std::uint32_t{p[3]} << 24);
+        dst[x] = fields.Argb(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                             std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
       }
       break;
   }
@@ -275,8 +287,8 @@ void DecodeRows(const std::uint8_t* rows, std::size_t stride, const Format& f,
   const BitFields fields(f.masks);
   for (std::int64_t r = 0; r < f.height; ++r) {
     const std::int64_t y = f.topDown ? r : f.height - 1 - r;
-    DecodeRow(rows + static_cast<std::size_t>(r) * stride, &pixels[static_cast<std::size_t>(y * f.width)], f,
-              palette, fields);
+    DecodeRow(rows + static_cast<std::size_t>(r) * stride,
+              &pixels[static_cast<std::size_t>(y * f.width)], f, palette, fields);
   }
 }
 
@@ -293,14 +305,18 @@ void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
   std::int64_t y = 0;  // rows counted from the bottom
   const auto put = [&](unsigned index) {
     if (y >= f.height) ThrowInvalid();
-    if (x < f.width) pixels[static_cast<std::size_t>((f.height - 1 - y) * f.width + x)] = palette[index];
+    if (x < f.width) {
+      pixels[static_cast<std::size_t>((f.height - 1 - y) * f.width + x)] = palette[index];
+    }
     ++x;
   };
   for (;;) {
     const std::uint8_t count = next();
     const std::uint8_t value = next();
     if (count != 0) {
-      for (unsigned i = 0; i < count; ++i) put(!nibbles ? value : i % 2 == 0 ? value >> 4 : value & 0x0F);
+      for (unsigned i = 0; i < count; ++i) {
+        put(!nibbles ? value : i % 2 == 0 ? value >> 4 : value & 0x0F);
+      }
     } else if (value == 0) {  // end of line
       x = 0;
       ++y;

@@ -59,8 +59,13 @@ Bytes Entries(std::initializer_list<std::uint32_t> rgb, std::size_t count, std::
   return b;
 }
 
-Bytes Quads(std::initializer_list<std::uint32_t> rgb, std::size_t count) { return Entries(rgb, count, 4); }
-Bytes Triples(std::initializer_list<std::uint32_t> rgb, std::size_t count) { return Entries(rgb, count, 3); }
+Bytes Quads(std::initializer_list<std::uint32_t> rgb, std::size_t count) {
+  return Entries(rgb, count, 4);
+}
+
+Bytes Triples(std::initializer_list<std::uint32_t> rgb, std::size_t count) {
+  return Entries(rgb, count, 3);
+}
 
 struct Layout {
   std::uint32_t headerSize = 40;
@@ -178,8 +183,8 @@ class BitmapTest : public ::testing::Test {
 
   std::string Write(const Bytes& bytes) const {
     const std::string path = dir_ + "/pic.bmp";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -379,15 +384,23 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 
 std::vector<BadFile> BadFiles() {
   const Bytes good = Assemble(Rgb24());
-  const auto with = [](Layout l, const std::function<void(Layout&)>& change) {
-    change(l);
-    return Assemble(l);
+  const auto rgb24 = [](const std::function<void(Layout&)>& change) {
+    return Assemble(With(Rgb24(), change));
   };
   Bytes notBm = good;
   notBm[1] = 'A';
   Bytes fourteenNotBm = Cut(good, 14);
   fourteenNotBm[0] = 'X';
   const Bytes rle3x1 = Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x01}));
+  const auto past = static_cast<std::uint32_t>(good.size() + 1);
+  // 100 bytes in all: the 54 of the headers and 46 of pixels.
+  const auto hundredBytes = [](std::int32_t side) {
+    return [side](Layout& l) {
+      l.width = side;
+      l.height = side;
+      l.pixels.resize(100 - 54);
+    };
+  };
 
   return {
       {"Missing", Source::kMissing, {}, ""},
@@ -400,41 +413,42 @@ std::vector<BadFile> BadFiles() {
       {"NoBM", Source::kBytes, notBm, kInvalid},
       {"FileHeaderOnly", Source::kBytes, Cut(good, 14), kReadError},
       {"CutInfoHeader", Source::kBytes, Cut(good, 14 + 30), kReadError},
-      {"CutBitFields", Source::kBytes,
-       Cut(with(Plain(16, Words({0xF800, 0x07E0, 0x001F}), {}), [](Layout& l) { l.compression = 3; }), 14 + 40 + 10),
+      {"CutBitFields", Source::kBytes, Cut(Assemble(BitFields16({0xF800, 0x07E0, 0x001F})), 14 + 40 + 10),
        kReadError},
-      {"CutPalette", Source::kBytes, Cut(Assemble(Plain(8, Quads({kC0}, 256), {})), 14 + 40 + 100), kReadError},
+      {"CutPalette", Source::kBytes, Cut(Assemble(Plain(8, Quads({kC0}, 256), {})), 14 + 40 + 100),
+       kReadError},
       {"CutPixelData", Source::kBytes, Cut(good, good.size() - 1), kReadError},
-      {"OffBitsBeyondFile", Source::kBytes,
-       with(Rgb24(), [&](Layout& l) { l.offBits = static_cast<std::uint32_t>(good.size() + 1); }), kReadError},
-      {"UnknownCompression", Source::kBytes, with(Rgb24(), [](Layout& l) { l.compression = 9; }), kInvalid},
-      {"Rle8WithFourBits", Source::kBytes, with(Rgb24(), [](Layout& l) { l.bits = 4; l.compression = 1; }),
+      {"OffBitsBeyondFile", Source::kBytes, rgb24([&](Layout& l) { l.offBits = past; }), kReadError},
+      {"UnknownCompression", Source::kBytes, rgb24([](Layout& l) { l.compression = 9; }), kInvalid},
+      {"Rle8WithFourBits", Source::kBytes,
+       rgb24([](Layout& l) {
+         l.bits = 4;
+         l.compression = 1;
+       }),
        kInvalid},
       {"BitFieldsWith24Bits", Source::kBytes,
-       with(Rgb24(), [](Layout& l) { l.compression = 3; l.beforePixels = Words({0xFF0000, 0xFF00, 0xFF}); }),
+       rgb24([](Layout& l) {
+         l.compression = 3;
+         l.beforePixels = Words({0xFF0000, 0xFF00, 0xFF});
+       }),
        kInvalid},
-      {"BitCount7", Source::kBytes, with(Rgb24(), [](Layout& l) { l.bits = 7; }), kInvalid},
-      {"HeaderSize50", Source::kBytes, with(Rgb24(), [](Layout& l) { l.headerSize = 50; }), kInvalid},
-      {"WidthZero", Source::kBytes, with(Rgb24(), [](Layout& l) { l.width = 0; }), kInvalid},
-      {"HeightZero", Source::kBytes, with(Rgb24(), [](Layout& l) { l.height = 0; }), kInvalid},
-      {"NegativeWidth", Source::kBytes, with(Rgb24(), [](Layout& l) { l.width = -3; }), kInvalid},
-      {"Huge100000SquareIn100Bytes", Source::kBytes,
-       with(Rgb24(), [](Layout& l) { l.width = 100000; l.height = 100000; l.pixels.resize(100 - 54); }), kInvalid},
-      {"LargeUncompressedInSmallFile", Source::kBytes,
-       with(Rgb24(), [](Layout& l) { l.width = 16000; l.height = 16000; l.pixels.resize(100 - 54); }), kReadError},
-      {"ZeroBitField", Source::kBytes,
-       with(Plain(16, Words({0xF800, 0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
-      {"OverlappingBitFields", Source::kBytes,
-       with(Plain(16, Words({0xF800, 0x0FE0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
-      {"SplitBitField", Source::kBytes,
-       with(Plain(16, Words({0xF400, 0x03E0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
-      {"BitFieldOutsideThePixel", Source::kBytes,
-       with(Plain(16, Words({0x1F0000, 0x03E0, 0x001F}), Bytes(16)), [](Layout& l) { l.compression = 3; }), kInvalid},
+      {"BitCount7", Source::kBytes, rgb24([](Layout& l) { l.bits = 7; }), kInvalid},
+      {"HeaderSize50", Source::kBytes, rgb24([](Layout& l) { l.headerSize = 50; }), kInvalid},
+      {"WidthZero", Source::kBytes, rgb24([](Layout& l) { l.width = 0; }), kInvalid},
+      {"HeightZero", Source::kBytes, rgb24([](Layout& l) { l.height = 0; }), kInvalid},
+      {"NegativeWidth", Source::kBytes, rgb24([](Layout& l) { l.width = -3; }), kInvalid},
+      {"Huge100000SquareIn100Bytes", Source::kBytes, rgb24(hundredBytes(100000)), kInvalid},
+      {"LargeUncompressedIn100Bytes", Source::kBytes, rgb24(hundredBytes(16000)), kReadError},
+      {"ZeroBitField", Source::kBytes, Assemble(BitFields16({0xF800, 0, 0x001F})), kInvalid},
+      {"OverlappingBitFields", Source::kBytes, Assemble(BitFields16({0xF800, 0x0FE0, 0x001F})), kInvalid},
+      {"SplitBitField", Source::kBytes, Assemble(BitFields16({0xF400, 0x03E0, 0x001F})), kInvalid},
+      {"BitFieldOutsideThePixel", Source::kBytes, Assemble(BitFields16({0x1F0000, 0x03E0, 0x001F})),
+       kInvalid},
       {"PaletteCount257", Source::kBytes,
-       with(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; }), kInvalid},
+       Assemble(With(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; })), kInvalid},
       {"RleTopDown", Source::kBytes, Assemble(Rle8(3, -1, {0x03, 0x01, 0x00, 0x01})), kInvalid},
-      {"RlePastTheImage", Source::kBytes, Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})),
-       kInvalid},
+      {"RlePastTheImage", Source::kBytes,
+       Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})), kInvalid},
       {"RleWithoutEnd", Source::kBytes, Cut(rle3x1, rle3x1.size() - 2), kReadError},
       {"RleClaimsHugePicture", Source::kBytes, Assemble(Rle8(8192, 8192, {0x00, 0x01})), kInvalid},
   };

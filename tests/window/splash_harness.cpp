@@ -71,6 +71,20 @@ std::string SplashTest::ReadWorkFile(const std::string& name) const {
 
 bool SplashTest::WorkFileExists(const std::string& name) const { return fs::exists(WorkPath(name)); }
 
+bool SplashTest::WaitForWorkFile(const std::string& name, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!WorkFileExists(name)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+void SplashTest::ReportStatus(const std::string& content) const {
+  WriteWorkFile("waiting.tmp.new", content);
+  fs::rename(WorkPath("waiting.tmp.new"), WorkPath("waiting.tmp"));
+}
+
 void SplashTest::WritePicture(const std::string& name, int width, int height) const {
   WriteWorkFile(name, testsupport::Bitmap24(width, height, [height](int x, int y) {
                   return testsupport::TestPattern(x, y, height);

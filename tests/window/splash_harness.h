@@ -38,6 +38,11 @@ class SplashTest : public ::testing::Test {
   void WriteWorkFile(const std::string& name, const std::string& text) const;
   std::string ReadWorkFile(const std::string& name) const;
   bool WorkFileExists(const std::string& name) const;
+  // Whether the file appears before the timeout.
+  bool WaitForWorkFile(const std::string& name, std::chrono::milliseconds timeout = 2s) const;
+  // Replaces the status file the way a careful target does: a new file renamed over the old one,
+  // so the splash never reads it half written.
+  void ReportStatus(const std::string& content) const;
   // Writes the test pattern as a 24-bit bitmap.
   void WritePicture(const std::string& name, int width, int height) const;
   // A target that records its arguments and directory into work/target.log and then idles.

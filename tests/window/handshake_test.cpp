@@ -1,0 +1,166 @@
+// Window tests: the status file handshake with a real target, as the user sees it on the label.
+#include "tests/window/splash_harness.h"
+
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/bmp_writer.h"
+
+namespace windowtest {
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+// The label's band: the picture's full width, from the label's top to the bottom edge.
+class HandshakeTest : public SplashTest {
+ protected:
+  void SetUp() override {
+    SplashTest::SetUp();
+    WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  }
+
+  Geometry Band() const { return {window_.x, window_.y + kHeight - 20, kWidth, 20}; }
+
+  void StartAndWaitForWindow() {
+    Start();
+    const Window window = WaitForWindow(WindowKind::Main);
+    ASSERT_NE(window, None);
+    window_ = GeometryOf(window);
+  }
+
+  // What the band shows for `content`, read once the label has followed it. A marker text first
+  // makes sure that the label really changed to this content, even if it looks like the last.
+  std::vector<std::uint32_t> BandFor(const std::string& content) {
+    const auto before = Grab(Band());
+    ReportStatus("#### marker ####");
+    const auto marked = WaitForChange(Band(), before, 1s);
+    ReportStatus(content);
+    return WaitForChange(Band(), marked, 1s);
+  }
+
+  std::vector<std::uint32_t> PictureBand() const {
+    std::vector<std::uint32_t> pixels;
+    for (int y = kHeight - 20; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(testsupport::TestPattern(x, y, kHeight));
+    return pixels;
+  }
+
+  Geometry window_;
+};
+
+TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideTheProgram) {
+  InstallIdleTarget();
+  StartAndWaitForWindow();
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "exactly 13 bytes, no line terminator";
+  // The target ran from the program's own folder, in the program's current directory.
+  ASSERT_TRUE(WaitForWorkFile("target.log"));
+  EXPECT_EQ(ReadWorkFile("target.log"), WorkDir() + "\narg:" + AppDir() + "/Demo.exe\n");
+}
+
+TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
+  InstallIdleTarget();
+  StartAndWaitForWindow();
+  const auto initial = Grab(Band());
+  const auto step = BandFor("Step 2 of 5");
+  EXPECT_NE(step, initial);
+  EXPECT_NE(step, PictureBand());
+
+  EXPECT_EQ(BandFor("Step 2 of 5\nmore"), step) << "only the first line is shown";
+  EXPECT_EQ(BandFor("Step 2 of 5\r\nmore\r\n"), step) << "the carriage return is not shown";
+  EXPECT_EQ(BandFor(""), PictureBand()) << "an empty file gives an empty label";
+  EXPECT_EQ(BandFor("\nsecond"), PictureBand()) << "an empty first line gives an empty label";
+}
+
+TEST_F(HandshakeTest, AnAmpersandUnderlinesTheNextLetterInsteadOfBeingDrawn) {
+  InstallIdleTarget();
+  StartAndWaitForWindow();
+  const auto plain = BandFor("File");
+  const auto prefixed = BandFor("&File");
+  ASSERT_NE(plain, prefixed);
+  // Only an underline is added: every differing pixel lies on one or two rows, under the "F".
+  int top = 20, bottom = -1, right = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (plain[y * kWidth + x] != prefixed[y * kWidth + x]) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        right = std::max(right, x);
+      }
+  EXPECT_LE(bottom - top, 1);
+  EXPECT_LT(right, 8 + 9) << "no wider than the first letter";
+}
+
+TEST_F(HandshakeTest, TwoAmpersandsDrawOne) {
+  InstallIdleTarget();
+  StartAndWaitForWindow();
+  const auto picture = PictureBand();
+  auto rightmostInk = [&](const std::vector<std::uint32_t>& band) {
+    int right = -1;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (band[y * kWidth + x] != picture[y * kWidth + x]) right = std::max(right, x);
+    return right;
+  };
+  const int withoutAmpersand = rightmostInk(BandFor("AB"));
+  const int withAmpersand = rightmostInk(BandFor("A&&B"));
+  EXPECT_GT(withAmpersand, withoutAmpersand + 4) << "one ampersand's width more";
+  EXPECT_LT(withAmpersand, withoutAmpersand + 14) << "but not two (about 9 pixels each)";
+}
+
+struct EndingCase {
+  const char* name;
+  void (*end)(const std::string& statusFile);
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingTest : public HandshakeTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingTest, EndsWithStatusZeroAtTheNextTick) {
+  InstallIdleTarget();
+  StartAndWaitForWindow();
+  GetParam().end(WorkPath("waiting.tmp"));
+  // Two ticks are 200 ms; the bound here is loose on purpose, bench/ measures the reaction time.
+  EXPECT_EQ(WaitForExit(2s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatusFile, EndingTest,
+    ::testing::Values(EndingCase{"Deleted", [](const std::string& file) { std::remove(file.c_str()); }},
+                      EndingCase{"MadeReadOnly", [](const std::string& file) { chmod(file.c_str(), 0444); }},
+                      EndingCase{"ReplacedByADirectory",
+                                 [](const std::string& file) {
+                                   std::remove(file.c_str());
+                                   std::filesystem::create_directory(file);
+                                 }}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HandshakeTest, AStatusFileThatCannotBeWrittenIsReportedAndTheSplashEndsAtTheFirstTick) {
+  InstallIdleTarget();
+  std::filesystem::create_directory(WorkPath("waiting.tmp"));
+  Start();
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None);
+  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"), "The file could not be saved");
+  PressKey(XK_Return);
+  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is launched all the same";
+}
+
+TEST_F(HandshakeTest, ATargetThatCannotBeStartedIsReportedAndEndsWithStatusOne) {
+  Start();  // no Demo.exe beside the program
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None);
+  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"),
+            "The program could not be started: " + AppDir() + "/Demo.exe");
+  EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None));
+  PressKey(XK_Escape);
+  EXPECT_EQ(WaitForExit(), 1);
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "the status file stays as it is";
+}
+
+}  // namespace
+}  // namespace windowtest
