@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/bmp_decoder.h"
 #include "platform/sysutils.h"
@@ -56,7 +57,7 @@ void TBitmap::LoadFromBytes(const std::vector<std::uint8_t>& data) {
   DecodedBitmap picture = DecodeBmp(data.data(), data.size());
   width_ = picture.width;
   height_ = picture.height;
-  pixels_.swap(picture.pixels);
+  pixels_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(picture.pixels));
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,18 @@ class TBitmap {
 
   // Pixel at column x of row y, counted from the top-left corner, as 0xAARRGGBB. Alpha is 0xFF
   // unless the file carries an alpha mask.
-  std::uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  std::uint32_t Pixel(int x, int y) const { return (*pixels_)[static_cast<std::size_t>(y) * width_ + x]; }
 
   // All pixels, row by row from the top, each as Pixel() gives it.
-  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+  const std::vector<std::uint32_t>& Pixels() const { return *pixels_; }
 
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  // Pixels never change once loaded, so a copy of a bitmap shares them: copying a large picture
+  // costs neither time nor memory, and each copy is still its own picture.
+  std::shared_ptr<const std::vector<std::uint32_t>> pixels_ =
+      std::make_shared<const std::vector<std::uint32_t>>();
 };
 
 }  // namespace platform

@@ -510,5 +510,17 @@ TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   EXPECT_TRUE(bitmap.Pixels().empty());
 }
 
+TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
+  TBitmap original;
+  original.LoadFromBytes(Assemble(Rgb24()));
+  const TBitmap copy = original;
+  const std::vector<std::uint32_t> picture = copy.Pixels();
+  original.LoadFromBytes({});
+  EXPECT_EQ(copy.Width(), 3);
+  EXPECT_EQ(copy.Height(), 2);
+  EXPECT_EQ(Hex(copy.Pixels()), Hex(picture));
+  EXPECT_EQ(original.Width(), 0);
+}
+
 }  // namespace
 }  // namespace platform

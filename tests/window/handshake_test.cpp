@@ -162,5 +162,18 @@ TEST_F(HandshakeTest, ATargetThatCannotBeStartedIsReportedAndEndsWithStatusOne) 
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "the status file stays as it is";
 }
 
+TEST_F(HandshakeTest, TheBundledDemoReportsItsStepsAndEndsTheSplash) {
+  std::filesystem::copy_file(DEMO_EXE, AppDir() + "/Demo.exe");
+  setenv("LUMIVEL_DEMO_STEP_MS", "150", 1);
+  setenv("LUMIVEL_DEMO_SHOW_MS", "0", 1);
+  StartAndWaitForWindow();
+  const auto initial = Grab(Band());
+  EXPECT_NE(WaitForChange(Band(), initial, 2s), initial) << "the label follows the demo's steps";
+  EXPECT_EQ(WaitForExit(5s), 0);
+  EXPECT_FALSE(WorkFileExists("waiting.tmp"));
+  unsetenv("LUMIVEL_DEMO_STEP_MS");
+  unsetenv("LUMIVEL_DEMO_SHOW_MS");
+}
+
 }  // namespace
 }  // namespace windowtest
