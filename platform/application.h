@@ -17,7 +17,7 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Connects to the display when there is one. Without one, message boxes go to standard error.
+  // Connects to the display; throws Exception when there is none.
   void Initialize();
 
   // The program's name on the desktop: the title of its windows and of its message boxes.

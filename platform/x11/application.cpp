@@ -18,7 +18,12 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() { (void)x11::Connection(); }
+void TApplication::Initialize() {
+  // A splash nobody can see would still launch the target and hold the status file: refuse.
+  if (x11::Connection()) return;
+  const std::string name = XDisplayName(nullptr);
+  throw Exception(name.empty() ? "Cannot open the display: DISPLAY is not set" : "Cannot open the display " + name);
+}
 
 void TApplication::Run() {
   if (mainForm_) mainForm_->Show();

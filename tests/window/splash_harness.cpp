@@ -103,12 +103,16 @@ void SplashTest::InstallIdleTarget(const std::string& name) const {
   chmod(path.c_str(), 0755);
 }
 
-pid_t SplashTest::Start() {
+pid_t SplashTest::Start(bool withDisplay) {
   const std::string exe = AppDir() + "/lumivel";
   const std::string work = WorkDir();
+  const std::string log = WorkPath("stderr.log");
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(work.c_str()) != 0) _exit(127);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    if (!withDisplay) unsetenv("DISPLAY");
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

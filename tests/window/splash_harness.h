@@ -48,7 +48,8 @@ class SplashTest : public ::testing::Test {
   // A target that records its arguments and directory into work/target.log and then idles.
   void InstallIdleTarget(const std::string& name = "Demo.exe") const;
 
-  pid_t Start();
+  // Starts the program in work/, its standard error going to work/stderr.log.
+  pid_t Start(bool withDisplay = true);
   // The splash's first viewable window of that kind, or None after the timeout.
   Window WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout = 5s);
   // The splash's viewable window of that kind now, or None.

@@ -134,5 +134,15 @@ TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
 }
 
+TEST_F(SplashTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
+  WritePicture(kPicture, 40, 30);
+  InstallIdleTarget();
+  Start(false);
+  EXPECT_EQ(WaitForExit(), 1);
+  EXPECT_EQ(ReadWorkFile("stderr.log"), "Cannot open the display: DISPLAY is not set.\n");
+  EXPECT_FALSE(WorkFileExists("waiting.tmp"));
+  EXPECT_FALSE(WorkFileExists("target.log"));
+}
+
 }  // namespace
 }  // namespace windowtest
