@@ -7,6 +7,7 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libxft-dev libfontconfig-de
                 fonts-dejavu-core)
 DISPLAY_PACKAGES=(xvfb xfonts-base)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libxtst-dev)
+CHECK_PACKAGES=(clang libclang-rt-14-dev valgrind)
 
 say() { printf '==> %s\n' "$*"; }
 

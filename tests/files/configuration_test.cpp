@@ -8,6 +8,7 @@
 
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace files_test {
 namespace {
@@ -39,6 +40,7 @@ class ApplyConfigurationTest : public TempDirTest, public ::testing::WithParamIn
 
 TEST_P(ApplyConfigurationTest, TakesTheLinesThereAre) {
   WriteBytes(Config, GetParam().contents);
+  testsupport::SaveFuzzSeed("configuration", GetParam().name, GetParam().contents);
   SplashSettings settings;
   RecordingView view;
   ApplyConfigurationFile(settings, view);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/files/temp_dir_fixture.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace files_test {
 namespace {
@@ -41,6 +42,7 @@ class ReadLineTest : public TempDirTest, public ::testing::WithParamInterface<Re
 
 TEST_P(ReadLineTest, GivesSuccessiveLinesAndEof) {
   WriteBytes("input.txt", GetParam().bytes);
+  testsupport::SaveFuzzSeed("line_reader", GetParam().name, GetParam().bytes);
   InputFile in("input.txt");
   std::vector<Read> got;
   for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {

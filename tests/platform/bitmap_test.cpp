@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sysutils.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace platform {
 namespace {
@@ -337,6 +338,7 @@ class BitmapVariantTest : public BitmapTest, public ::testing::WithParamInterfac
 
 TEST_P(BitmapVariantTest, DecodesEveryPixel) {
   const Variant& c = GetParam();
+  testsupport::SaveFuzzSeed("bitmap", c.name, c.file);
   TBitmap bitmap;
   bitmap.LoadFromFile(Write(c.file));
   ASSERT_EQ(bitmap.Width(), c.width);
@@ -462,6 +464,7 @@ TEST_P(BitmapBadFileTest, FailsWithItsExactError) {
   std::string expected = c.outcome;
   switch (c.source) {
     case Source::kBytes:
+      testsupport::SaveFuzzSeed("bitmap", c.name, c.bytes);
       path = Write(c.bytes);
       break;
     case Source::kMissing:
