@@ -14,31 +14,11 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 
-// The label's band: the picture's full width, from the label's top to the bottom edge.
 class HandshakeTest : public SplashTest {
  protected:
   void SetUp() override {
     SplashTest::SetUp();
     WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
-  }
-
-  Geometry Band() const { return {window_.x, window_.y + kHeight - 20, kWidth, 20}; }
-
-  void StartAndWaitForWindow() {
-    Start();
-    const Window window = WaitForWindow(WindowKind::Main);
-    ASSERT_NE(window, None);
-    window_ = GeometryOf(window);
-  }
-
-  // What the band shows for `content`, read once the label has followed it. A marker text first
-  // makes sure that the label really changed to this content, even if it looks like the last.
-  std::vector<std::uint32_t> BandFor(const std::string& content) {
-    const auto before = Grab(Band());
-    ReportStatus("#### marker ####");
-    const auto marked = WaitForChange(Band(), before, 1s);
-    ReportStatus(content);
-    return WaitForChange(Band(), marked, 1s);
   }
 
   std::vector<std::uint32_t> PictureBand() const {
@@ -47,8 +27,6 @@ class HandshakeTest : public SplashTest {
       for (int x = 0; x < kWidth; ++x) pixels.push_back(testsupport::TestPattern(x, y, kHeight));
     return pixels;
   }
-
-  Geometry window_;
 };
 
 TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideTheProgram) {
@@ -63,7 +41,7 @@ TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideT
 TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
   InstallIdleTarget();
   StartAndWaitForWindow();
-  const auto initial = Grab(Band());
+  const auto initial = Grab(LabelBand());
   const auto step = BandFor("Step 2 of 5");
   EXPECT_NE(step, initial);
   EXPECT_NE(step, PictureBand());
@@ -167,8 +145,8 @@ TEST_F(HandshakeTest, TheBundledDemoReportsItsStepsAndEndsTheSplash) {
   setenv("LUMIVEL_DEMO_STEP_MS", "150", 1);
   setenv("LUMIVEL_DEMO_SHOW_MS", "0", 1);
   StartAndWaitForWindow();
-  const auto initial = Grab(Band());
-  EXPECT_NE(WaitForChange(Band(), initial, 2s), initial) << "the label follows the demo's steps";
+  const auto initial = Grab(LabelBand());
+  EXPECT_NE(WaitForChange(LabelBand(), initial, 2s), initial) << "the label follows the demo's steps";
   EXPECT_EQ(WaitForExit(5s), 0);
   EXPECT_FALSE(WorkFileExists("waiting.tmp"));
   unsetenv("LUMIVEL_DEMO_STEP_MS");

@@ -169,6 +169,21 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
   return None;
 }
 
+void SplashTest::StartAndWaitForWindow() {
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  ASSERT_NE(window, None);
+  window_ = GeometryOf(window);
+}
+
+std::vector<std::uint32_t> SplashTest::BandFor(const std::string& content) {
+  const auto before = Grab(LabelBand());
+  ReportStatus("#### marker ####");
+  const auto marked = WaitForChange(LabelBand(), before, 3s);
+  ReportStatus(content);
+  return WaitForChange(LabelBand(), marked, 3s);
+}
+
 Geometry SplashTest::GeometryOf(Window window) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display_, window, &attributes);

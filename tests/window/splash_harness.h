@@ -69,8 +69,18 @@ class SplashTest : public ::testing::Test {
   std::vector<std::uint32_t> WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
                                            std::chrono::milliseconds timeout);
 
+  // Starts the program and waits for its main window, whose place then is in window_.
+  void StartAndWaitForWindow();
+  // The label's band: the window's full width, from the label's top (20 pixels above the
+  // bottom edge) to the bottom.
+  Geometry LabelBand() const { return {window_.x, window_.y + window_.height - 20, window_.width, 20}; }
+  // What the band shows once the label follows `content`. A marker text first makes sure that
+  // the label really changed to this content, even if it looks like the last one.
+  std::vector<std::uint32_t> BandFor(const std::string& content);
+
   Display* display_ = nullptr;
   pid_t pid_ = -1;
+  Geometry window_;
 
  private:
   std::string root_;

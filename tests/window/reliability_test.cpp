@@ -1,0 +1,209 @@
+// Window tests: hostile status files, pictures and names, a target that rewrites as fast as it
+// can, and a display server that goes away.
+#include "tests/window/splash_harness.h"
+
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/bmp_writer.h"
+
+namespace windowtest {
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
+long MemoryKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+class ReliabilityTest : public SplashTest {
+ protected:
+  void StartWithPicture(int width = kWidth, int height = kHeight) {
+    WritePicture("LumivelBackgroundPicture.bmp", width, height);
+    StartAndWaitForWindow();
+  }
+};
+
+TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
+  // Waits for "go", then for ten seconds alternates rewriting the file in place and renaming a
+  // new one over it, then deletes it.
+  const std::string target = AppDir() + "/Demo.exe";
+  std::ofstream(target) << "#!/bin/sh\n"
+                           "echo $$ >> target.pid\n"
+                           "while [ ! -e go ]; do sleep 0.01; done\n"
+                           "end=$(( $(date +%s) + 10 ))\n"
+                           "while [ $(date +%s) -lt $end ]; do\n"
+                           "  printf 'Line A\\n' > waiting.tmp\n"
+                           "  printf 'Line B\\n' > waiting.tmp.new; mv waiting.tmp.new waiting.tmp\n"
+                           "done\n"
+                           "rm -f waiting.tmp\n";
+  chmod(target.c_str(), 0755);
+  StartWithPicture();
+  std::set<std::vector<std::uint32_t>> allowed = {BandFor("Line A"), BandFor("Line B"), BandFor("")};
+  ASSERT_EQ(allowed.size(), 3u);
+  const long memoryBefore = MemoryKiB(pid_, "VmRSS");
+
+  WriteWorkFile("go", std::string());
+  int samples = 0, unexpected = 0;
+  while (WorkFileExists("waiting.tmp") || samples == 0) {
+    if (allowed.count(Grab(LabelBand())) == 0) ++unexpected;
+    ++samples;
+    std::this_thread::sleep_for(7ms);
+  }
+  const long memoryAfter = MemoryKiB(pid_, "VmRSS");
+  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_GT(samples, 100);
+  EXPECT_EQ(unexpected, 0) << "of " << samples << " screenshots of the label";
+  if (kMeasuresMemory) {
+    EXPECT_LT(memoryAfter - memoryBefore, 1024) << "KiB grown over the run";
+  }
+}
+
+TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn) {
+  InstallIdleTarget();
+  StartWithPicture();
+  const auto small = BandFor("small");
+  std::string huge(100u << 20, 'W');
+  huge += "\nsecond line";
+  const auto wide = BandFor(huge);
+  EXPECT_NE(wide, small);
+  // It still follows the file: back to the short text.
+  EXPECT_EQ(BandFor("small"), small);
+  if (kMeasuresMemory) {
+    const long peak = MemoryKiB(pid_, "VmHWM");
+    EXPECT_LT(peak, 3 * 100 * 1024 + 32 * 1024) << "KiB at the peak: about the line, not more";
+  }
+  std::remove(WorkPath("waiting.tmp").c_str());
+  EXPECT_EQ(WaitForExit(5s), 0);
+}
+
+TEST_F(ReliabilityTest, ABigPictureLoadsAndShowsFromTheTopLeftCorner) {
+  InstallIdleTarget();
+  constexpr int kBigWidth = 4000, kBigHeight = 3000;
+  StartWithPicture(kBigWidth, kBigHeight);
+  EXPECT_EQ(window_.x, 0);
+  EXPECT_EQ(window_.y, 0);
+  EXPECT_EQ(window_.width, kBigWidth);
+  EXPECT_EQ(window_.height, kBigHeight);
+  const auto corner = Grab({0, 0, 64, 64});
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(corner[y * 64 + x], testsupport::TestPattern(x, y, kBigHeight)) << x << "," << y;
+}
+
+struct SameLookCase {
+  const char* name;
+  std::string written;
+  std::string lookalike;  // another text that must draw exactly the same
+};
+
+void PrintTo(const SameLookCase& c, std::ostream* out) { *out << c.name; }
+
+class CaptionBytesTest : public ReliabilityTest, public ::testing::WithParamInterface<SameLookCase> {};
+
+TEST_P(CaptionBytesTest, DrawsTheSameAsItsLookalike) {
+  InstallIdleTarget();
+  StartWithPicture();
+  const auto written = BandFor(GetParam().written);
+  EXPECT_EQ(BandFor(GetParam().lookalike), written);
+  EXPECT_TRUE(Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, CaptionBytesTest,
+    ::testing::Values(SameLookCase{"Windows1252IsDrawnAsItsCharacters", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+                      SameLookCase{"AZeroByteEndsTheCaption", std::string("shown\0hidden\n", 13), "shown"},
+                      SameLookCase{"ACutUtf8SequenceIsWindows1252", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"}),
+    [](const ::testing::TestParamInfo<SameLookCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReliabilityTest, ControlBytesInTheCaptionDrawWithoutHarm) {
+  InstallIdleTarget();
+  StartWithPicture();
+  BandFor(std::string("\x01\x02\x1B[31m\x7F\t\b end", 14));
+  EXPECT_TRUE(Running());
+  std::remove(WorkPath("waiting.tmp").c_str());
+  EXPECT_EQ(WaitForExit(2s), 0);
+}
+
+TEST_F(ReliabilityTest, APictureNameThatIsNotUtf8IsShownAsWindows1252) {
+  InstallIdleTarget();
+  WriteWorkFile("LumivelConfiguration.cfg", "\xE9t\xE9\x01.bmp\nDemo.exe\nHello\n");
+  Start();
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None);
+  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"),
+            "Cannot open file \xC3\xA9t\xC3\xA9\x01.bmp.\n\nThe file path, its name, or its extension may be "
+            "invalid or they don't exist.");
+  PressKey(XK_Return);
+  EXPECT_EQ(WaitForExit(), 1);
+}
+
+// A display server of this test's own, so that it can be killed under the running splash.
+class PrivateServer {
+ public:
+  PrivateServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::string(number, number + got - (number[got - 1] == '\n'));
+  }
+  ~PrivateServer() { Kill(); }
+  const std::string& Name() const { return display_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST_F(ReliabilityTest, LosingTheDisplayEndsTheSplashAtOnceWithOneLine) {
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", 100, 80);
+  PrivateServer server;
+  ASSERT_FALSE(server.Name().empty());
+  const std::string ours = getenv("DISPLAY");
+  setenv("DISPLAY", server.Name().c_str(), 1);
+  Start();
+  setenv("DISPLAY", ours.c_str(), 1);
+  ASSERT_TRUE(WaitForWorkFile("waiting.tmp"));
+  std::this_thread::sleep_for(300ms);  // the window is up and the timer ticking
+  server.Kill();
+  EXPECT_EQ(WaitForExit(3s), 1);
+  EXPECT_EQ(ReadWorkFile("stderr.log"), "lumivel: the connection to the X server was lost\n");
+}
+
+}  // namespace
+}  // namespace windowtest
