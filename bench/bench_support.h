@@ -10,12 +10,13 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/pidfd.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -226,3 +228,296 @@ inline void ReapOrphans() {
   }
 }
 
+
+// A launched program, killed and reaped when it goes out of scope so no run outlives its own.
+class Child {
+ public:
+  // The child reads the clock into a page shared across fork, so the start excludes fork's own
+  // cost and is taken right before exec.
+  Child(const std::vector<std::string>& argv, const std::string& dir) {
+    static auto* page = static_cast<volatile double*>(
+        mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    stamp_ = page;
+    *stamp_ = NAN;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      *stamp_ = NowMs();
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    if (pid_ < 0) {
+      std::perror("fork");
+      std::exit(1);
+    }
+  }
+  ~Child() { Kill(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Valid once the program has done anything visible: the child wrote it before exec.
+  double ExecAt() const { return *stamp_; }
+
+  bool Exited() {
+    if (reaped_) return true;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+    reaped_ = true;
+    return true;
+  }
+  // Blocks: for a child known to be ending.
+  void Reap() {
+    if (reaped_) return;
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+  }
+  void Kill() {
+    if (reaped_) return;
+    kill(pid_, SIGKILL);
+    Reap();
+  }
+  // Meaningful after Exited() or Reap().
+  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  std::string How() const {
+    if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
+    if (WIFSIGNALED(status_)) return std::string("killed by ") + strsignal(WTERMSIG(status_));
+    return "ended";
+  }
+
+ private:
+  pid_t pid_ = -1;
+  volatile double* stamp_ = nullptr;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+// Through syscall(): glibc 2.36's <sys/pidfd.h> lacks the C linkage that C++ callers need.
+inline int PidFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// A field of /proc/<pid>/status in its unit (kB for the Vm* lines), or -1.
+inline long ProcStatusField(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+struct CpuTime {
+  double statMs = NAN;   // utime + stime, in clock ticks (10 ms each) of /proc/<pid>/stat
+  double schedMs = NAN;  // nanosecond run time of /proc/<pid>/schedstat
+};
+
+inline CpuTime ReadCpuTime(pid_t pid) {
+  CpuTime t;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces and parentheses; the fields resume after the last ')'.
+  const std::size_t close = text.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    double utime = 0, stime = 0;
+    if (fields >> utime >> stime) t.statMs = (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  if (sched >> ns) t.schedMs = ns / 1e6;
+  return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The screen, as the X server holds it
+
+// A window may vanish between two requests when its program dies: the request then simply
+// returns nothing, where Xlib's default handler would end the bench.
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The label's band in window coordinates: rows height-20 .. height-7, x 8 .. 79.
+inline Rect LabelBand(const Picture& p, int right = 80) { return {8, p.height - 20, right - 8, 14}; }
+
+// Luminance below this is text: the light band and the gradient never go that dark there.
+constexpr unsigned kDarkBelow = 96;
+// Enough dark pixels that a glyph, not a stray dot, was drawn.
+constexpr int kMinDarkPixels = 20;
+
+inline bool IsDark(std::uint32_t c) {
+  return ((c >> 16 & 0xFF) * 299 + (c >> 8 & 0xFF) * 587 + (c & 0xFF) * 114) / 1000 < kDarkBelow;
+}
+
+inline int CountDark(const std::vector<std::uint32_t>& pixels) {
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), IsDark));
+}
+
+// Text on the picture's band, not text-like dots on whatever was there before the picture.
+inline bool LabelDrawn(const std::vector<std::uint32_t>& band) {
+  const auto onBand = std::count(band.begin(), band.end(), kBandColour);
+  return !band.empty() && onBand * 4 >= static_cast<long>(band.size()) && CountDark(band) >= kMinDarkPixels;
+}
+
+class ScreenWatch {
+ public:
+  ScreenWatch() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) {
+      std::fprintf(stderr, "cannot open display \"%s\"\n", XDisplayName(nullptr));
+      std::exit(1);
+    }
+    XSetErrorHandler(IgnoreXError);
+    // Programs launched from here must not hold the bench's connection open.
+    fcntl(ConnectionNumber(display_), F_SETFD, FD_CLOEXEC);
+    root_ = DefaultRootWindow(display_);
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+    const Visual* v = DefaultVisual(display_, DefaultScreen(display_));
+    if (v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
+      std::fprintf(stderr, "needs a 24-bit TrueColor screen (Xvfb -screen 0 WxHx24)\n");
+      std::exit(1);
+    }
+    XSync(display_, False);
+  }
+  ~ScreenWatch() { XCloseDisplay(display_); }
+  ScreenWatch(const ScreenWatch&) = delete;
+  ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+  Display* Get() const { return display_; }
+  int Width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+  // Forgets the notifications of earlier runs, so the next map seen is the new program's.
+  void Drain() { XSync(display_, True); }
+
+  struct Mapped {
+    Window window = None;
+    Rect area;  // on the root window
+    double at = NAN;
+  };
+
+  // The next top-level window mapped, or none when `child` ends or `deadline` passes.
+  std::optional<Mapped> WaitForMap(Child& child, double deadline, std::string& why) {
+    for (;;) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != MapNotify || event.xmap.event != root_) continue;
+        Mapped m{event.xmap.window, {}, NowMs()};
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, m.window, &a)) continue;  // already gone
+        m.area = {a.x, a.y, a.width, a.height};
+        return m;
+      }
+      if (child.Exited()) {
+        why = "no window: the program " + child.How();
+        return std::nullopt;
+      }
+      if (NowMs() > deadline) {
+        why = "no window mapped in time";
+        return std::nullopt;
+      }
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 1);
+    }
+  }
+
+  // A killed program's windows go when the server notices the closed connection; waiting for that
+  // keeps them from covering the next program's window.
+  void WaitForDestroy(Window window, double deadline) {
+    while (NowMs() < deadline) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) return;
+      }
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 1);
+    }
+  }
+
+  // A rectangle of `window` as 0xRRGGBB pixels, row by row; empty when the server refused.
+  std::vector<std::uint32_t> Grab(Window window, const Rect& r) {
+    XImage* image = XGetImage(display_, window, r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> pixels;
+    if (!image) return pixels;
+    pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window root_ = None;
+};
+
+// Two small patches, far apart, must match the picture exactly: a few XGetImage requests of a
+// few hundred pixels each keep the single-threaded server free for the program being measured.
+inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
+  const Rect patches[] = {{4, 4, 16, 16}, {p.width / 2 - 8, p.height / 2 - 8, 16, 16}};
+  for (const Rect& r : patches) {
+    const std::vector<std::uint32_t> got = screen.Grab(window, r);
+    if (got.empty()) return false;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x)
+        if (got[static_cast<std::size_t>(y) * r.width + x] != p.At(r.x + x, r.y + y)) return false;
+  }
+  return true;
+}
+
+struct Shown {
+  bool ok = false;
+  Window window = None;
+  double mappedAt = NAN, pictureAt = NAN, labelAt = NAN;  // absolute, NowMs()
+  std::string why;                                         // when not ok
+};
+
+// How often the screen is sampled while waiting for the picture and the label.
+constexpr double kPollMs = 0.25;
+
+// Waits for `child`'s window to be mapped and then to show the picture and the label together.
+inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p, double timeoutMs = 10000) {
+  Shown s;
+  const double deadline = NowMs() + timeoutMs;
+  const auto mapped = screen.WaitForMap(child, deadline, s.why);
+  if (!mapped) return s;
+  s.window = mapped->window;
+  s.mappedAt = mapped->at;
+  const Rect& a = mapped->area;
+  if (a.width != p.width || a.height != p.height) {
+    s.why = "a window of " + std::to_string(a.width) + "x" + std::to_string(a.height) +
+            " was mapped, not one of the picture's size";
+    return s;
+  }
+  // XGetImage of a window needs the rectangle on screen.
+  if (a.x < 0 || a.y < 0 || a.x + a.width > screen.Width() || a.y + a.height > screen.Height()) {
+    s.why = "the window does not fit on the screen: start Xvfb with a bigger -screen";
+    return s;
+  }
+  const Rect band = LabelBand(p);
+  while (NowMs() < deadline) {
+    if (std::isnan(s.pictureAt) && PictureShown(screen, s.window, p)) s.pictureAt = NowMs();
+    if (!std::isnan(s.pictureAt) && LabelDrawn(screen.Grab(s.window, band))) {
+      s.labelAt = NowMs();
+      s.ok = true;
+      return s;
+    }
+    if (child.Exited()) {
+      s.why = "the program " + child.How() + " before the label showed";
+      return s;
+    }
+    SleepMs(kPollMs);
+  }
+  s.why = std::isnan(s.pictureAt) ? "the picture never showed" : "the label never showed";
+  return s;
+}
+
+}  // namespace bench

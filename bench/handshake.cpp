@@ -1,0 +1,201 @@
+// Reaction times of the status-file handshake, seen from outside: a new status text renamed over
+// "waiting.tmp" until the label's pixels change on screen, and unlink("waiting.tmp") until the
+// process has exited. Given the baseline too, it runs the same on `BASELINE --poll`.
+//
+// usage: bench_handshake LUMIVEL [BASELINE] [--changes N] [--exits N]
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr double kTickMs = 100;
+constexpr double kGoalMs = kTickMs + 5;
+constexpr double kGiveUpMs = 2000;
+
+struct Program {
+  std::string name;
+  std::vector<std::string> argv;
+  bool writesStatusFile;  // lumivel writes the first status itself; the baseline needs one given
+};
+
+struct Result {
+  std::vector<double> change, exit;
+  std::vector<std::string> notes;
+};
+
+// Changes arrive at a random moment of the tick, as a real target's would; otherwise every
+// measurement would sit at the same phase and show one number.
+std::mt19937 phases(1);
+double RandomPhaseMs() { return std::uniform_real_distribution<double>(0, kTickMs)(phases); }
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text << "\r\n"; }
+
+void Prepare(const RunDir& dir, const Program& program) {
+  dir.RemoveStatusFile();
+  if (!program.writesStatusFile) WriteFile(dir.StatusFile(), "Loading . . .");
+}
+
+// The first grab that differs from `before` and holds text, confirmed by the next grab being the
+// same, so a half-painted label cannot count as the new one. Returns the time of the first grab.
+std::optional<double> WaitForNewLabel(ScreenWatch& screen, Window window, const Rect& band,
+                                      std::vector<std::uint32_t>& before, double deadline) {
+  std::vector<std::uint32_t> candidate;
+  double candidateAt = 0;
+  while (NowMs() < deadline) {
+    std::vector<std::uint32_t> now = screen.Grab(window, band);
+    const double at = NowMs();
+    if (!candidate.empty() && now == candidate) {
+      before = std::move(candidate);
+      return candidateAt;
+    }
+    candidate.clear();
+    if (!now.empty() && now != before && CountDark(now) >= kMinDarkPixels) {
+      candidate = std::move(now);
+      candidateAt = at;
+      continue;  // confirm at once
+    }
+    SleepMs(kPollMs);
+  }
+  return std::nullopt;
+}
+
+void MeasureChanges(ScreenWatch& screen, const RunDir& dir, const Picture& picture, const Program& program,
+                    int changes, Result& result) {
+  Prepare(dir, program);
+  screen.Drain();
+  Child child(program.argv, dir.Path());
+  const Shown shown = WaitUntilShown(screen, child, picture);
+  if (!shown.ok) {
+    result.notes.push_back("label changes: " + shown.why);
+    return;
+  }
+  // Wider than the start-up band, so any change of the first characters is inside it.
+  const Rect band = LabelBand(picture, std::min(picture.width, 208));
+  std::vector<std::uint32_t> before = screen.Grab(shown.window, band);
+  const std::string fresh = dir.StatusFile() + ".new";
+  int missed = 0;
+  for (int i = 1; i <= changes; ++i) {
+    SleepMs(RandomPhaseMs());
+    WriteFile(fresh, std::to_string(i) + " of " + std::to_string(changes) + " loaded");
+    const double renamedAt = NowMs();
+    if (std::rename(fresh.c_str(), dir.StatusFile().c_str()) != 0) {
+      std::perror("rename");
+      std::exit(1);
+    }
+    const auto seen = WaitForNewLabel(screen, shown.window, band, before, renamedAt + kGiveUpMs);
+    if (seen) {
+      result.change.push_back(*seen - renamedAt);
+    } else {
+      ++missed;
+      before = screen.Grab(shown.window, band);
+    }
+    if (child.Exited()) {
+      result.notes.push_back("label changes: the program " + child.How() + " after change " + std::to_string(i));
+      break;
+    }
+  }
+  if (missed) result.notes.push_back(std::to_string(missed) + " label changes not seen within 2 s");
+  child.Kill();
+  ReapOrphans();
+  screen.WaitForDestroy(shown.window, NowMs() + 2000);
+}
+
+void MeasureExits(ScreenWatch& screen, const RunDir& dir, const Picture& picture, const Program& program, int exits,
+                  Result& result) {
+  int statusZero = 0;
+  for (int r = 0; r < exits; ++r) {
+    Prepare(dir, program);
+    screen.Drain();
+    Child child(program.argv, dir.Path());
+    const Shown shown = WaitUntilShown(screen, child, picture);
+    if (!shown.ok) {
+      result.notes.push_back("exit run " + std::to_string(r + 1) + ": " + shown.why);
+      continue;
+    }
+    SleepMs(RandomPhaseMs());
+    // A pidfd turns readable the moment the process ends, with no polling granularity.
+    const int pidfd = PidFd(child.Pid());
+    const double unlinkedAt = NowMs();
+    dir.RemoveStatusFile();
+    pollfd fd{pidfd, POLLIN, 0};
+    const bool ended = poll(&fd, 1, static_cast<int>(kGiveUpMs)) == 1;
+    const double endedAt = NowMs();
+    close(pidfd);
+    if (!ended) {
+      result.notes.push_back("exit run " + std::to_string(r + 1) + ": still running 2 s after the unlink");
+      continue;  // the Child kills it
+    }
+    child.Reap();
+    result.exit.push_back(endedAt - unlinkedAt);
+    if (child.ExitCode() == 0)
+      ++statusZero;
+    else
+      result.notes.push_back("exit run " + std::to_string(r + 1) + ": " + child.How());
+    ReapOrphans();
+    screen.WaitForDestroy(shown.window, NowMs() + 2000);
+  }
+  result.notes.push_back(std::to_string(statusZero) + " of " + std::to_string(exits) + " runs exited with status 0");
+}
+
+void PrintFigures(const char* what, const std::vector<double>& values) {
+  const Summary s = Summarize(values);
+  const auto over = std::count_if(values.begin(), values.end(), [](double v) { return v > kGoalMs; });
+  std::printf("  %-34s %s %s %s %s %6zu %10ld\n", what, Ms(s.median).c_str(), Ms(s.p95).c_str(), Ms(s.min).c_str(),
+              Ms(s.max).c_str(), s.n, static_cast<long>(over));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* usage = "bench_handshake LUMIVEL [BASELINE] [--changes N] [--exits N]";
+  std::vector<std::string> paths;
+  int changes = 50, exits = 20;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--changes" && i + 1 < argc)
+      changes = std::atoi(argv[++i]);
+    else if (arg == "--exits" && i + 1 < argc)
+      exits = std::atoi(argv[++i]);
+    else if (arg.rfind("--", 0) == 0)
+      Usage(usage);
+    else
+      paths.push_back(arg);
+  }
+  if (paths.empty() || paths.size() > 2 || changes < 1 || exits < 1) Usage(usage);
+
+  BecomeSubreaper();
+  ScreenWatch screen;
+  const Picture picture = MakePicture(400, 300);
+  const RunDir dir(paths[0], picture);
+  std::vector<Program> programs{{"lumivel", {dir.Lumivel()}, true}};
+  if (paths.size() == 2) programs.push_back({"baseline --poll", {std::filesystem::absolute(paths[1]).string(), "--poll"}, false});
+
+  PrintHeader("status-file handshake: rename -> label on screen, unlink -> exit", screen.Get(), picture.width,
+              picture.height);
+  std::printf("changes:      %d label changes in one run (text renamed over waiting.tmp at a random phase)\n",
+              changes);
+  std::printf("exits:        %d separate runs, unlink(waiting.tmp) at a random phase, exit seen via pidfd\n", exits);
+  std::printf("goal:         one tick + 5 ms = %.0f ms at worst\n", kGoalMs);
+  std::fflush(stdout);
+
+  std::vector<Result> results(programs.size());
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    MeasureChanges(screen, dir, picture, programs[i], changes, results[i]);
+    MeasureExits(screen, dir, picture, programs[i], exits, results[i]);
+  }
+
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    std::printf("\n  %-34s    median       p95       min       max      n  over %.0f ms\n", programs[i].name.c_str(),
+                kGoalMs);
+    PrintFigures("rename -> new label on screen (ms)", results[i].change);
+    PrintFigures("unlink -> process exited (ms)", results[i].exit);
+    for (const std::string& note : results[i].notes) std::printf("  note: %s\n", note.c_str());
+  }
+  return 0;
+}
