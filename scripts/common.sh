@@ -49,8 +49,9 @@ start_virtual_display() {
   local fifo
   fifo="$(mktemp -u)"
   mkfifo "$fifo"
-  # -displayfd lets the server pick a free number and tell us once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -displayfd lets the server pick a free number and tell us once it accepts connections;
+  # -noreset keeps it from resetting, and dropping new connections, whenever its last client leaves.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
   read -r number <"$fifo"

@@ -1,9 +1,11 @@
-// POSIX only. ShellExecuteA over fork/exec: an executable starts directly, anything else goes to
-// xdg-open; a double fork detaches the new process and a CLOEXEC pipe reports a failed exec.
+// POSIX (Linux) only. ShellExecuteA over posix_spawn: an executable starts directly, anything else
+// goes to xdg-open; a short-lived vfork-style child in between detaches the new process.
 #include "platform/shell.h"
 
-#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +28,8 @@ bool IsExecutableFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
-// Looked up here, not by execvp in the child: the search allocates, which is not allowed between
-// fork and exec, and a miss must become SE_ERR_NOASSOC rather than a failed exec.
+// Looked up here, not by posix_spawnp: a miss must become SE_ERR_NOASSOC rather than a failed exec,
+// and posix_spawnp would hand a file the kernel cannot run to /bin/sh.
 std::string FindOnPath(const char* name) {
   const char* env = std::getenv("PATH");
   const std::string path = env ? env : kDefaultPath;
@@ -48,80 +50,59 @@ std::string FindOnPath(const char* name) {
   return std::string();
 }
 
-// Runs in the grandchild: only async-signal-safe calls from here to execv.
-[[noreturn]] void ExecGrandchild(const char* program, char* const argv[], int errorPipe) {
-  // Its own session, so a terminal hang-up or a signal to the caller's process group spares it.
-  setsid();
+struct Launch {
+  const char* program;
+  char* const* argv;
+  int error;  // written by the intermediate child, which shares our memory
+};
+
+// The intermediate child: it shares our memory and we are suspended until it exits, so it may
+// call posix_spawn and hand the result back in `job`. Its exit hands the new program to init (or
+// the nearest subreaper), which reaps it, so the caller never owns a zombie.
+__attribute__((no_sanitize_address)) int SpawnDetached(void* argument) {
+  auto* job = static_cast<Launch*>(argument);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
   // exec keeps ignored dispositions and the blocked mask; a caller's SIG_IGN for SIGPIPE or
   // SIGCHLD, or a blocked signal, would otherwise silently change how the new program behaves.
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGPIPE, &dfl, nullptr);
-  sigaction(SIGCHLD, &dfl, nullptr);
-  sigset_t none;
+  sigset_t all, none;
+  sigfillset(&all);
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  // execv, never execvp: execvp hands a file the kernel cannot run (ENOEXEC) to /bin/sh.
-  execv(program, argv);
-
-  // Only reached when exec failed; the pipe is still open, so the caller reads this errno.
-  const int error = errno;
-  while (write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
-  }
-  _exit(127);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  // Its own session, so a terminal hang-up or a signal to the caller's process group spares it.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid;
+  // posix_spawn, never posix_spawnp or execvp: those hand a file the kernel cannot run (ENOEXEC)
+  // to /bin/sh. It returns only once the exec has succeeded or failed, with its errno.
+  job->error = posix_spawn(&pid, job->program, nullptr, &attributes, job->argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  _exit(0);
 }
 
 // Starts `program` detached and reports whether its exec succeeded: 0, or the errno of the
-// failure (of fork, or of exec).
+// failure. A vfork-style child in between costs a fraction of a millisecond, where two forks
+// copying our page tables cost several.
 int Spawn(const std::string& program, const std::vector<std::string>& args) {
-  // Everything the children need is built before fork, as they must not allocate.
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  Launch job{program.c_str(), argv.data(), 0};
 
-  // O_CLOEXEC: a successful execv closes the write end in the new program, and no other program
-  // started meanwhile keeps a copy that would hold the read below open.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
-
-  const pid_t child = fork();
-  if (child < 0) {
-    const int error = errno;
-    close(fds[0]);
-    close(fds[1]);
-    return error;
-  }
-  if (child == 0) {
-    // The intermediate child only forks and leaves at once: its exit hands the grandchild to
-    // init (or the nearest subreaper), which reaps it, so the caller never owns a zombie.
-    close(fds[0]);
-    const pid_t grandchild = fork();
-    if (grandchild == 0) ExecGrandchild(program.c_str(), argv.data(), fds[1]);
-    if (grandchild < 0) {
-      const int error = errno;
-      while (write(fds[1], &error, sizeof error) < 0 && errno == EINTR) {
-      }
+  constexpr std::size_t kStackSize = 64 * 1024;
+  void* stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return errno;
+  // CLONE_VM | CLONE_VFORK: the child runs in our memory and we sleep until it has exited.
+  const pid_t child = clone(SpawnDetached, static_cast<char*>(stack) + kStackSize,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+  const int cloneError = errno;
+  if (child > 0) {
+    // ECHILD (the caller ignores SIGCHLD, or its handler reaped it first) needs nothing further.
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    _exit(0);
   }
-
-  close(fds[1]);
-  // Reaps the intermediate child, which exits without waiting for anything. ECHILD (the caller
-  // ignores SIGCHLD, or its handler reaped it first) needs nothing further.
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-
-  // Blocks only until the grandchild has exec'd or failed: a successful execv closes the CLOEXEC
-  // pipe, so read() returns 0; a failure sends its errno first.
-  int error = 0;
-  ssize_t got;
-  while ((got = read(fds[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  close(fds[0]);
-  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  munmap(stack, kStackSize);
+  return child > 0 ? job.error : cloneError;
 }
 
 }  // namespace

@@ -166,9 +166,11 @@ void FormWindow::Invalidate(const TRect& area) {
   dirty_ = Union(dirty_, Intersection(area, {0, 0, bounds_.Width, bounds_.Height}));
 }
 
-void FormWindow::InvalidateBackground() {
-  backgroundStale_ = true;
-  Invalidate({0, 0, bounds_.Width, bounds_.Height});
+void FormWindow::InvalidateBackground() { backgroundStale_ = true; }
+
+void FormWindow::InvalidateLabels(const TRect& area) {
+  for (TControl* control : form_.Controls())
+    if (dynamic_cast<TLabel*>(control)) Invalidate(Intersection(area, control->BoundsRect()));
 }
 
 void FormWindow::BuildBackground() {
@@ -208,9 +210,12 @@ void FormWindow::BuildBackground() {
 
 void FormWindow::HandleEvent(const XEvent& event) {
   switch (event.type) {
-    case Expose:
-      Invalidate({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+    case Expose: {
+      // The server has already painted the pictures from the window's background: only what the
+      // labels cover of the exposed area is left to draw.
+      InvalidateLabels({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
+    }
     case FocusIn:
       if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
         form_.DoActivate();
@@ -230,7 +235,8 @@ void FormWindow::PaintPending() {
   for (TControl* control : form_.Controls()) (void)control->Width();
   if (backgroundStale_) {
     BuildBackground();
-    XClearWindow(display_, window_);
+    XClearWindow(display_, window_);  // the server repaints the new pictures; the labels are ours
+    InvalidateLabels({0, 0, bounds_.Width, bounds_.Height});
   }
   const TRect area = dirty_;
   dirty_ = {};

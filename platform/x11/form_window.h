@@ -30,6 +30,8 @@ class FormWindow : public x11::EventTarget {
 
  private:
   void SetProperties();
+  // What the labels cover of `area`: the rest the server draws from the window's background.
+  void InvalidateLabels(const TRect& area);
   void BuildBackground();
   void PaintArea(const TRect& area);
 

@@ -25,10 +25,17 @@ namespace {
 
 Atom AtomOf(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
+// One connection for the whole test program: an X server with no client left resets itself and
+// drops connections that arrive meanwhile, so the tests never let the count fall to zero.
+Display* SharedDisplay() {
+  static Display* const display = XOpenDisplay(nullptr);
+  return display;
+}
+
 }  // namespace
 
 void SplashTest::SetUp() {
-  display_ = XOpenDisplay(nullptr);
+  display_ = SharedDisplay();
   ASSERT_NE(display_, nullptr) << "window tests need the X server that scripts/test starts (DISPLAY)";
   char pattern[] = "/tmp/lumivel-window-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -50,7 +57,6 @@ void SplashTest::TearDown() {
     for (pid_t target; pids >> target;) kill(target, SIGKILL);
     fs::remove_all(root_);
   }
-  if (display_) XCloseDisplay(display_);
 }
 
 void SplashTest::WriteWorkFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
