@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/bmp_decoder.h"
+#include "platform/memory.h"
 #include "platform/sysutils.h"
 
 namespace platform {
@@ -36,7 +37,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name) {
     throw EFOpenError("Cannot open file " + name);
   }
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::vector<std::uint8_t> bytes;
+  AssignLarge(bytes, static_cast<std::size_t>(info.st_size), std::uint8_t{0});
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);

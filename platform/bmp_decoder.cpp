@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/memory.h"
 #include "platform/sysutils.h"
 
 namespace platform {
@@ -359,13 +360,13 @@ DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   if (f.Rle()) {
     if (available < 2) ThrowReadError();
     if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > available) ThrowInvalid();
-    out.pixels.assign(pixelCount, palette[0]);
+    AssignLarge(out.pixels, pixelCount, palette[0]);
     DecodeRle(data + start, available, f, palette, out.pixels);
   } else {
     // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
     const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
     if (stride * static_cast<std::uint64_t>(f.height) > available) ThrowReadError();
-    out.pixels.resize(pixelCount);
+    AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
     DecodeRows(data + start, static_cast<std::size_t>(stride), f, palette, out.pixels);
   }
   out.width = static_cast<int>(f.width);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/x11/event_loop.h"
+#include "platform/x11/fonts.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/x11_display.h"
 
@@ -19,6 +20,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  x11::PrepareFonts();
   // A splash nobody can see would still launch the target and hold the status file: refuse.
   if (x11::Connection()) return;
   const std::string name = XDisplayName(nullptr);

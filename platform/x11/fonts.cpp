@@ -1,6 +1,7 @@
 // X11 only. Text measuring and drawing with Xft.
 #include "platform/x11/fonts.h"
 
+#include <future>
 #include <map>
 #include <utility>
 
@@ -35,12 +36,22 @@ XColor ToXColor(TColor color) {
   return x;
 }
 
+std::future<FcBool>& FontconfigReady() {
+  static std::future<FcBool> ready;
+  return ready;
+}
+
 }  // namespace
+
+void PrepareFonts() {
+  if (!FontconfigReady().valid()) FontconfigReady() = std::async(std::launch::async, [] { return FcInit(); });
+}
 
 XftFont* FontFor(const TFont& font) {
   static std::map<std::pair<std::string, int>, XftFont*> opened;
   Display* display = Connection();
   if (!display) return nullptr;
+  if (FontconfigReady().valid()) FontconfigReady().wait();
   const auto key = std::make_pair(font.Name, font.PixelSize());
   auto found = opened.find(key);
   if (found != opened.end()) return found->second;

@@ -8,6 +8,11 @@
 
 namespace platform::x11 {
 
+// Starts reading fontconfig's configuration on a worker thread. That read is the largest single
+// cost of drawing the first text; done meanwhile, it overlaps the picture's decoding and upload.
+// The thread touches nothing but fontconfig, and FontFor waits for it.
+void PrepareFonts();
+
 // The closest match fontconfig finds for the family at the font's pixel size; opened once per
 // family and size. Null only when there is no display or no font at all.
 XftFont* FontFor(const TFont& font);

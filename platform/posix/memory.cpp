@@ -1,0 +1,20 @@
+// Linux only. Transparent huge pages for large buffers.
+#include "platform/memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform {
+
+void PreferHugePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = 2u << 20;
+  if (bytes < 2 * kHugePage) return;
+  // madvise wants page-aligned ranges; only whole huge pages inside the buffer can be huge.
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace platform
