@@ -3,6 +3,7 @@
 #include "tests/window/splash_harness.h"
 
 #include <X11/keysym.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,10 +171,17 @@ class PrivateServer {
       _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    // The server writes its number and a line feed once it accepts connections.
+    std::string number;
+    char c;
+    for (;;) {
+      const ssize_t got = read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    if (got > 0) display_ = ":" + std::string(number, number + got - (number[got - 1] == '\n'));
+    if (!number.empty()) display_ = ":" + number;
   }
   ~PrivateServer() { Kill(); }
   const std::string& Name() const { return display_; }
