@@ -29,12 +29,16 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
-  // Each child unregisters itself from owned_ as it goes.
-  while (!owned_.empty()) delete owned_.back();
+  DestroyComponents();
   if (owner_) {
     auto& siblings = owner_->owned_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
+}
+
+void TComponent::DestroyComponents() {
+  // Each child unregisters itself from owned_ as it goes.
+  while (!owned_.empty()) delete owned_.back();
 }
 
 TControl::TControl(TForm* owner) : TComponent(owner), form_(owner) {

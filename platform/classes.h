@@ -24,6 +24,11 @@ class TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
 
+ protected:
+  // Destroys the owned components, newest first. A derived class whose components reach back
+  // into it calls this from its own destructor, while it is still whole.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> owned_;  // in creation order, destroyed in reverse

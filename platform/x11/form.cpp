@@ -12,8 +12,11 @@ namespace platform {
 
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
-// The window goes first: components owned by the form are destroyed after this body runs.
-TForm::~TForm() { window_.reset(); }
+// The window goes first; then the controls, which unregister themselves from this form.
+TForm::~TForm() {
+  window_.reset();
+  DestroyComponents();
+}
 
 void TForm::SetLeft(int value) {
   left_ = value;

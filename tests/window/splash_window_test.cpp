@@ -124,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"CutShort", Bytes("BM\x10\x00"), "Stream read error.", XK_space}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SplashTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZero) {
+  WritePicture(kPicture, 120, 90);
+  InstallIdleTarget();
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  ASSERT_NE(window, None);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &close);
+  XFlush(display_);
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "the status file is never deleted by the splash";
+}
+
 TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
   WriteWorkFile(kPicture, std::string());
   InstallIdleTarget();
