@@ -49,7 +49,9 @@ void RunUntil(const std::function<bool()>& done, bool withTimers) {
       }
       PaintAll();
       XFlush(display);
-      if (XPending(display) > 0) continue;
+      // Painting may have read events into Xlib's queue (a round trip does); anything still on
+      // the wire wakes poll(). Looking only at the queue saves a read of the socket per tick.
+      if (XEventsQueued(display, QueuedAlready) > 0) continue;
     }
     const auto due = withTimers ? TimerQueue::NextDue() : std::nullopt;
     pollfd connection{display ? ConnectionNumber(display) : -1, POLLIN, 0};
