@@ -52,23 +52,24 @@ bool IsDirectRgb(const Visual* visual, int depth) {
          visual->blue_mask == 0x0000FF;
 }
 
-// Uploads the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y.
+// Sends the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y.
 void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
                int x, int y) {
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
-  // On the usual 24-bit visual the bitmap's 0xAARRGGBB words are already the image's 32-bit
-  // pixels, so the bitmap is sent without a copy; the server ignores the alpha byte, just as the
-  // component this stands in for draws 32-bit pictures without blending.
   XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, bitmap.Width(),
                                bitmap.Height(), 32, 0);
   if (!image) return;
   std::vector<std::uint32_t> converted;
-  const bool direct = IsDirectRgb(visual, depth) && image->bits_per_pixel == 32 &&
-                      image->byte_order == (ImageByteOrder(display)) &&
-                      image->bytes_per_line == bitmap.Width() * 4;
-  if (direct) {
+  if (IsDirectRgb(visual, depth) && image->bits_per_pixel == 32 &&
+      image->bytes_per_line == bitmap.Width() * 4) {
+    // On the usual 24-bit visual the bitmap's 0xAARRGGBB words are already the image's pixels, so
+    // the bitmap is sent without a copy; the server ignores the alpha byte, just as the component
+    // this stands in for draws 32-bit pictures without blending. The words are in host order;
+    // Xlib swaps them if the server's differs.
+    const std::uint32_t probe = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
     image->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(bitmap.Pixels().data()));
   } else {
     converted.resize(static_cast<std::size_t>(image->bytes_per_line) * bitmap.Height() / 4 + 1);
@@ -83,16 +84,31 @@ void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, 
   XDestroyImage(image);
 }
 
+// The parts of `area` outside `hole`: at most four rectangles, above, below, left and right.
+std::vector<TRect> Around(const TRect& area, const TRect& hole) {
+  if (hole.Empty()) return {area};
+  const int holeBottom = hole.Top + hole.Height, areaBottom = area.Top + area.Height;
+  std::vector<TRect> parts = {
+      {area.Left, area.Top, area.Width, hole.Top - area.Top},
+      {area.Left, holeBottom, area.Width, areaBottom - holeBottom},
+      {area.Left, hole.Top, hole.Left - area.Left, hole.Height},
+      {hole.Left + hole.Width, hole.Top, area.Left + area.Width - hole.Left - hole.Width, hole.Height}};
+  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const TRect& r) { return r.Empty(); }),
+              parts.end());
+  return parts;
+}
+
 }  // namespace
 
 FormWindow::FormWindow(TForm& form, Display* display) : form_(form), display_(display) {
   const int screen = DefaultScreen(display_);
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = PixelOf(display_, form_.Color);
+  // No background: the server would fill the window with it before our pictures arrive.
+  attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask;
   attributes.bit_gravity = NorthWestGravity;
   window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, 1, 1, 0, CopyFromParent,
-                          InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWBitGravity,
+                          InputOutput, CopyFromParent, CWBackPixmap | CWEventMask | CWBitGravity,
                           &attributes);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   SetProperties();
@@ -101,7 +117,6 @@ FormWindow::FormWindow(TForm& form, Display* display) : form_(form), display_(di
 
 FormWindow::~FormWindow() {
   x11::Unregister(window_);
-  if (background_ != None) XFreePixmap(display_, background_);
   XFreeGC(display_, gc_);
   XDestroyWindow(display_, window_);
 }
@@ -143,15 +158,14 @@ void FormWindow::Place(const TRect& bounds) {
   }
   XSetWMNormalHints(display_, window_, &hints);
   XMoveResizeWindow(display_, window_, bounds.Left, bounds.Top, width, height);
-  if (resized) InvalidateBackground();
+  if (resized) Invalidate({0, 0, bounds.Width, bounds.Height});
 }
 
 void FormWindow::Map() {
   // Nothing of no size can be shown; the server would refuse it anyway.
   if (bounds_.Empty() || mapped_) return;
-  if (backgroundStale_) BuildBackground();
   XMapRaised(display_, window_);
-  XFlush(display_);  // the picture is on screen as soon as the server has this
+  XFlush(display_);  // the server answers with an Expose, and the pictures go straight in
   mapped_ = true;
 }
 
@@ -166,56 +180,13 @@ void FormWindow::Invalidate(const TRect& area) {
   dirty_ = Union(dirty_, Intersection(area, {0, 0, bounds_.Width, bounds_.Height}));
 }
 
-void FormWindow::InvalidateBackground() { backgroundStale_ = true; }
-
-void FormWindow::InvalidateLabels(const TRect& area) {
-  for (TControl* control : form_.Controls())
-    if (dynamic_cast<TLabel*>(control)) Invalidate(Intersection(area, control->BoundsRect()));
-}
-
-void FormWindow::BuildBackground() {
-  backgroundStale_ = false;
-  if (background_ != None) XFreePixmap(display_, background_);
-  background_ = None;
-  if (bounds_.Empty()) return;
-  const int screen = DefaultScreen(display_);
-  const int width = ServerSize(bounds_.Width), height = ServerSize(bounds_.Height);
-  background_ = XCreatePixmap(display_, window_, width, height, DefaultDepth(display_, screen));
-  const TRect whole{0, 0, width, height};
-  bool covered = false;
-  for (TControl* control : form_.Controls()) {
-    auto* image = dynamic_cast<TImage*>(control);
-    if (!image) continue;
-    const TBitmap& bitmap = image->Picture.Bitmap();
-    // The picture's visible part: its own size, clipped to the image and to the window.
-    const TRect shown = Intersection(
-        Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()),
-        whole);
-    if (shown.Empty()) continue;
-    if (!covered && (shown.Width < width || shown.Height < height)) {
-      XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
-      XFillRectangle(display_, background_, gc_, 0, 0, width, height);
-    }
-    covered = true;
-    PutBitmap(display_, background_, gc_, bitmap,
-              {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height},
-              shown.Left, shown.Top);
-  }
-  if (!covered) {
-    XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
-    XFillRectangle(display_, background_, gc_, 0, 0, width, height);
-  }
-  XSetWindowBackgroundPixmap(display_, window_, background_);
-}
+void FormWindow::InvalidateBackground() { Invalidate({0, 0, bounds_.Width, bounds_.Height}); }
 
 void FormWindow::HandleEvent(const XEvent& event) {
   switch (event.type) {
-    case Expose: {
-      // The server has already painted the pictures from the window's background: only what the
-      // labels cover of the exposed area is left to draw.
-      InvalidateLabels({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+    case Expose:
+      Invalidate({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
-    }
     case FocusIn:
       if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
         form_.DoActivate();
@@ -232,44 +203,73 @@ void FormWindow::HandleEvent(const XEvent& event) {
 void FormWindow::PaintPending() {
   if (!mapped_) return;
   // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
-  for (TControl* control : form_.Controls()) (void)control->Width();
-  if (backgroundStale_) {
-    BuildBackground();
-    XClearWindow(display_, window_);  // the server repaints the new pictures; the labels are ours
-    InvalidateLabels({0, 0, bounds_.Width, bounds_.Height});
-  }
+  TRect labels;
+  for (TControl* control : form_.Controls())
+    if (dynamic_cast<TLabel*>(control)) labels = Union(labels, control->BoundsRect());
   const TRect area = dirty_;
   dirty_ = {};
-  if (!area.Empty() && background_ != None) PaintArea(area);
+  if (area.Empty()) return;
+  // Where no label is, the pictures go straight to the window: at first show that is nearly all
+  // of it, and the server needs no picture-sized pixmap. Where labels are, pictures and text are
+  // put together off screen and copied in whole, so a caption change never flickers.
+  const TRect band = Intersection(area, labels);
+  for (const TRect& part : Around(area, band)) PaintPictures(window_, part, 0, 0);
+  if (!band.Empty()) PaintBand(band);
 }
 
-void FormWindow::PaintArea(const TRect& area) {
+// Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin
+// lies at (originX, originY) in the window; the form's colour where no picture reaches.
+void FormWindow::PaintPictures(Drawable target, const TRect& area, int originX, int originY) {
+  bool covered = false;
+  for (TControl* control : form_.Controls()) {
+    auto* image = dynamic_cast<TImage*>(control);
+    if (!image) continue;
+    const TBitmap& bitmap = image->Picture.Bitmap();
+    // The picture's visible part: its own size, clipped to the image and to the area.
+    const TRect shown = Intersection(
+        Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()), area);
+    if (shown.Empty()) continue;
+    if (!covered && (shown.Width < area.Width || shown.Height < area.Height)) {
+      XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
+      XFillRectangle(display_, target, gc_, area.Left - originX, area.Top - originY, area.Width, area.Height);
+    }
+    covered = true;
+    PutBitmap(display_, target, gc_, bitmap,
+              {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height},
+              shown.Left - originX, shown.Top - originY);
+  }
+  if (!covered) {
+    XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
+    XFillRectangle(display_, target, gc_, area.Left - originX, area.Top - originY, area.Width, area.Height);
+  }
+}
+
+void FormWindow::PaintBand(const TRect& band) {
   const int screen = DefaultScreen(display_);
-  Pixmap band = XCreatePixmap(display_, window_, area.Width, area.Height, DefaultDepth(display_, screen));
-  XCopyArea(display_, background_, band, gc_, area.Left, area.Top, area.Width, area.Height, 0, 0);
-  XftDraw* draw = XftDrawCreate(display_, band, DefaultVisual(display_, screen),
-                                DefaultColormap(display_, screen));
+  Pixmap canvas = XCreatePixmap(display_, window_, band.Width, band.Height, DefaultDepth(display_, screen));
+  PaintPictures(canvas, band, band.Left, band.Top);
+  XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen), DefaultColormap(display_, screen));
   for (TControl* control : form_.Controls()) {
     auto* label = dynamic_cast<TLabel*>(control);
     if (!label) continue;
-    const TRect visible = Intersection(label->BoundsRect(), area);
+    const TRect visible = Intersection(label->BoundsRect(), band);
     if (visible.Empty()) continue;
     if (!label->Transparent) {
       XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
-      XFillRectangle(display_, band, gc_, visible.Left - area.Left, visible.Top - area.Top,
+      XFillRectangle(display_, canvas, gc_, visible.Left - band.Left, visible.Top - band.Top,
                      visible.Width, visible.Height);
     }
     XftFont* font = x11::FontFor(form_.Font);
     if (!font || !draw) continue;
-    XRectangle clip{static_cast<short>(visible.Left - area.Left), static_cast<short>(visible.Top - area.Top),
+    XRectangle clip{static_cast<short>(visible.Left - band.Left), static_cast<short>(visible.Top - band.Top),
                     static_cast<unsigned short>(visible.Width), static_cast<unsigned short>(visible.Height)};
     XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
-    x11::DrawLine(draw, font, form_.Font.Color, label->Left() - area.Left, label->Top() - area.Top,
-                  ToDisplayText(label->Caption()), visible.Left + visible.Width - area.Left);
+    x11::DrawLine(draw, font, form_.Font.Color, label->Left() - band.Left, label->Top() - band.Top,
+                  ToDisplayText(label->Caption()), visible.Left + visible.Width - band.Left);
   }
   if (draw) XftDrawDestroy(draw);
-  XCopyArea(display_, band, window_, gc_, 0, 0, area.Width, area.Height, area.Left, area.Top);
-  XFreePixmap(display_, band);
+  XCopyArea(display_, canvas, window_, gc_, 0, 0, band.Width, band.Height, band.Left, band.Top);
+  XFreePixmap(display_, canvas);
 }
 
 }  // namespace platform

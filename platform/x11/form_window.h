@@ -10,9 +10,9 @@ namespace platform {
 
 class TForm;
 
-// The form's pictures are composed once into a server-side pixmap that is also the window's
-// background, so the server paints them at map time without waiting for us; labels are drawn
-// over a copy of that layer off screen and copied in whole, so a caption change never flickers.
+// Pictures are sent straight from the bitmaps' memory to the window, so the server never holds a
+// picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
+// whole, so a caption change never flickers.
 class FormWindow : public x11::EventTarget {
  public:
   FormWindow(TForm& form, Display* display);
@@ -30,19 +30,15 @@ class FormWindow : public x11::EventTarget {
 
  private:
   void SetProperties();
-  // What the labels cover of `area`: the rest the server draws from the window's background.
-  void InvalidateLabels(const TRect& area);
-  void BuildBackground();
-  void PaintArea(const TRect& area);
+  void PaintPictures(Drawable target, const TRect& area, int originX, int originY);
+  void PaintBand(const TRect& band);
 
   TForm& form_;
   Display* display_;
   Window window_;
-  Pixmap background_ = None;
   GC gc_;
   TRect bounds_;
   TRect dirty_;
-  bool backgroundStale_ = true;
   bool mapped_ = false;
 };
 
