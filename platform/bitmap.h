@@ -8,6 +8,8 @@
 
 namespace platform {
 
+struct DecodedBitmap;
+
 class TBitmap {
  public:
   // Replaces the picture with the file's. Throws EFOpenError ("Cannot open file <name>"),
@@ -30,6 +32,9 @@ class TBitmap {
   const std::vector<std::uint32_t>& Pixels() const { return *pixels_; }
 
  private:
+  // Takes a decoded picture in; only ever called once decoding has succeeded.
+  void Adopt(DecodedBitmap&& picture);
+
   int width_ = 0;
   int height_ = 0;
   // Pixels never change once loaded, so a copy of a bitmap shares them: copying a large picture

@@ -283,13 +283,24 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
   }
 }
 
-void DecodeRows(const std::uint8_t* rows, std::size_t stride, const Format& f,
-                const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
+// Rows are fetched a batch at a time into one small buffer, so a large file never needs a copy
+// of its own size in memory.
+void DecodeRows(std::size_t stride, std::size_t start, const Format& f,
+                const std::vector<std::uint32_t>& palette, const ReadAt& readAt,
+                std::vector<std::uint32_t>& pixels) {
+  constexpr std::size_t kBatchBytes = 256 * 1024;
   const BitFields fields(f.masks);
-  for (std::int64_t r = 0; r < f.height; ++r) {
-    const std::int64_t y = f.topDown ? r : f.height - 1 - r;
-    DecodeRow(rows + static_cast<std::size_t>(r) * stride,
-              &pixels[static_cast<std::size_t>(y * f.width)], f, palette, fields);
+  const auto height = static_cast<std::size_t>(f.height);
+  const std::size_t batchRows = std::max<std::size_t>(1, kBatchBytes / stride);
+  std::vector<std::uint8_t> batch(std::min(batchRows, height) * stride);
+  for (std::size_t first = 0; first < height; first += batchRows) {
+    const std::size_t rows = std::min(batchRows, height - first);
+    if (!readAt(start + first * stride, rows * stride, batch.data())) ThrowReadError();
+    for (std::size_t r = first; r < first + rows; ++r) {
+      const std::size_t y = f.topDown ? r : height - 1 - r;
+      DecodeRow(batch.data() + (r - first) * stride, &pixels[y * static_cast<std::size_t>(f.width)], f,
+                palette, fields);
+    }
   }
 }
 
@@ -341,10 +352,21 @@ void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
 }  // namespace
 
 DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return {};
-  const Bytes in(data, size);
+  return DecodeBmp(data, size, size, [data, size](std::size_t offset, std::size_t count, std::uint8_t* out) {
+    if (offset > size || count > size - offset) return false;
+    std::copy(data + offset, data + offset + count, out);
+    return true;
+  });
+}
+
+DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
+                        const ReadAt& readAt) {
+  if (fileSize == 0) return {};
+  // Everything up to the pixels lies in the head: the bounds checks run against it, the checks
+  // of where the pixels are and how many against the whole file.
+  const Bytes in(head, headSize);
   in.At(0, kFileHeaderSize);
-  if (data[0] != 'B' || data[1] != 'M') ThrowInvalid();
+  if (head[0] != 'B' || head[1] != 'M') ThrowInvalid();
   const std::uint32_t headerSize = in.U32(kFileHeaderSize);
   if (!KnownHeaderSize(headerSize)) ThrowInvalid();
   in.At(kFileHeaderSize, headerSize);
@@ -352,22 +374,26 @@ DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   const Format f = ParseFormat(in, headerSize);
   const std::vector<std::uint32_t> palette = ReadPalette(in, f);
   const std::size_t start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
-  if (start > in.Size()) ThrowReadError();
-  const std::size_t available = in.Size() - start;
+  if (start > fileSize) ThrowReadError();
+  const std::size_t available = fileSize - start;
   const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
 
   DecodedBitmap out;
   if (f.Rle()) {
     if (available < 2) ThrowReadError();
     if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > available) ThrowInvalid();
+    // The stream is read whole: it is small next to the picture, and runs reach across rows.
+    std::vector<std::uint8_t> stream;
+    AssignLarge(stream, available, std::uint8_t{0});
+    if (!readAt(start, available, stream.data())) ThrowReadError();
     AssignLarge(out.pixels, pixelCount, palette[0]);
-    DecodeRle(data + start, available, f, palette, out.pixels);
+    DecodeRle(stream.data(), available, f, palette, out.pixels);
   } else {
     // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
     const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
     if (stride * static_cast<std::uint64_t>(f.height) > available) ThrowReadError();
     AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
-    DecodeRows(data + start, static_cast<std::size_t>(stride), f, palette, out.pixels);
+    DecodeRows(static_cast<std::size_t>(stride), start, f, palette, readAt, out.pixels);
   }
   out.width = static_cast<int>(f.width);
   out.height = static_cast<int>(f.height);

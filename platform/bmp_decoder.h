@@ -1,9 +1,10 @@
-// The Windows bitmap (.bmp) decoder: the bytes of a whole file to 0xAARRGGBB pixels.
+// The Windows bitmap (.bmp) decoder: the bytes of a file to 0xAARRGGBB pixels.
 // Portable only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -30,5 +31,14 @@ struct DecodedBitmap {
 //   byte of 32 bits is unused. Alpha comes only from a non-zero alpha mask under BI_BITFIELDS or
 //   BI_ALPHABITFIELDS.
 DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+
+// Copies `count` bytes from `offset` of the file into `out`; false when the file ends first.
+using ReadAt = std::function<bool(std::size_t offset, std::size_t count, std::uint8_t* out)>;
+
+// The same for a file read piece by piece, with the same errors: `head` holds the file's first
+// `headSize` bytes (every header, mask and palette byte lies within them when the file has them)
+// and the pixels are fetched through `readAt`, a few rows at a time.
+DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
+                        const ReadAt& readAt);
 
 }  // namespace platform

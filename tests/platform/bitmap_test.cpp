@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sysutils.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/fuzz_seeds.h"
 
 namespace platform {
@@ -511,6 +512,24 @@ TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   EXPECT_EQ(bitmap.Width(), 0);
   EXPECT_EQ(bitmap.Height(), 0);
   EXPECT_TRUE(bitmap.Pixels().empty());
+}
+
+// Big enough that the file is read in several batches of rows, which the small fixtures never are.
+TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
+  constexpr int kWidth = 301, kHeight = 700;  // 904-byte rows, padding included
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
+  const Bytes file = testsupport::Bitmap24(kWidth, kHeight, colour);
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(file));
+  ASSERT_EQ(bitmap.Width(), kWidth);
+  ASSERT_EQ(bitmap.Height(), kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_EQ(bitmap.Pixel(x, y), 0xFF000000 | colour(x, y)) << x << "," << y;
+
+  const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() - 1000));
+  EXPECT_EQ(Outcome([&] { bitmap.LoadFromFile(Write(cut)); }), "EReadError: Stream read error");
+  EXPECT_EQ(bitmap.Width(), kWidth) << "the failed load left the picture as it was";
 }
 
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
