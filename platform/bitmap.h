@@ -8,8 +8,6 @@
 
 namespace platform {
 
-struct DecodedBitmap;
-
 class TBitmap {
  public:
   // Replaces the picture with the file's. Throws EFOpenError ("Cannot open file <name>"),
@@ -26,21 +24,26 @@ class TBitmap {
 
   // Pixel at column x of row y, counted from the top-left corner, as 0xAARRGGBB. Alpha is 0xFF
   // unless the file carries an alpha mask.
-  std::uint32_t Pixel(int x, int y) const { return (*pixels_)[static_cast<std::size_t>(y) * width_ + x]; }
+  std::uint32_t Pixel(int x, int y) const { return Rows(y, 1)[x]; }
 
-  // All pixels, row by row from the top, each as Pixel() gives it.
-  const std::vector<std::uint32_t>& Pixels() const { return *pixels_; }
+  // `count` rows from row `top` down, contiguous, Width() pixels a row, each as Pixel() gives it.
+  // An uncompressed file's rows are read from it the first time they are asked for, so a large
+  // picture is decoded while the first parts of it are already being shown; the file is closed
+  // once every row has been read. Should it shrink or fail to read meanwhile, the rows not read
+  // by then are opaque black. Valid until the bitmap loads another picture.
+  const std::uint32_t* Rows(int top, int count) const;
+
+  // A copy of all pixels, row by row from the top.
+  std::vector<std::uint32_t> Pixels() const;
 
  private:
-  // Takes a decoded picture in; only ever called once decoding has succeeded.
-  void Adopt(DecodedBitmap&& picture);
+  class Store;
 
   int width_ = 0;
   int height_ = 0;
   // Pixels never change once loaded, so a copy of a bitmap shares them: copying a large picture
   // costs neither time nor memory, and each copy is still its own picture.
-  std::shared_ptr<const std::vector<std::uint32_t>> pixels_ =
-      std::make_shared<const std::vector<std::uint32_t>>();
+  std::shared_ptr<Store> store_;
 };
 
 }  // namespace platform

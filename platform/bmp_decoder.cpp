@@ -284,24 +284,27 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
 }
 
 // Rows are fetched a batch at a time into one small buffer, so a large file never needs a copy
-// of its own size in memory.
-void DecodeRows(std::size_t stride, std::size_t start, const Format& f,
-                const std::vector<std::uint32_t>& palette, const ReadAt& readAt,
-                std::vector<std::uint32_t>& pixels) {
+// of its own size in memory. Rows [top, top + count), counted from the top, go to `out`.
+bool DecodeRows(const Format& f, const std::vector<std::uint32_t>& palette, std::size_t start,
+                std::size_t stride, std::size_t top, std::size_t count, const ReadAt& readAt,
+                std::uint32_t* out) {
   constexpr std::size_t kBatchBytes = 256 * 1024;
   const BitFields fields(f.masks);
   const auto height = static_cast<std::size_t>(f.height);
+  const auto width = static_cast<std::size_t>(f.width);
   const std::size_t batchRows = std::max<std::size_t>(1, kBatchBytes / stride);
-  std::vector<std::uint8_t> batch(std::min(batchRows, height) * stride);
-  for (std::size_t first = 0; first < height; first += batchRows) {
-    const std::size_t rows = std::min(batchRows, height - first);
-    if (!readAt(start + first * stride, rows * stride, batch.data())) ThrowReadError();
-    for (std::size_t r = first; r < first + rows; ++r) {
-      const std::size_t y = f.topDown ? r : height - 1 - r;
-      DecodeRow(batch.data() + (r - first) * stride, &pixels[y * static_cast<std::size_t>(f.width)], f,
-                palette, fields);
+  std::vector<std::uint8_t> batch(std::min(batchRows, count) * stride);
+  for (std::size_t first = top; first < top + count; first += batchRows) {
+    const std::size_t rows = std::min(batchRows, top + count - first);
+    // A bottom-up file holds these rows in the opposite order, ending at the first one.
+    const std::size_t fileRow = f.topDown ? first : height - first - rows;
+    if (!readAt(start + fileRow * stride, rows * stride, batch.data())) return false;
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t inBatch = f.topDown ? r : rows - 1 - r;
+      DecodeRow(batch.data() + inBatch * stride, out + (first - top + r) * width, f, palette, fields);
     }
   }
+  return true;
 }
 
 // pixels arrive filled with palette colour 0, the colour of everything the stream skips.
@@ -351,6 +354,80 @@ void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
 
 }  // namespace
 
+struct BmpFormat {
+  Format format;
+  std::vector<std::uint32_t> palette;
+  std::size_t start = 0;      // where the pixels begin
+  std::size_t available = 0;  // bytes from there to the end of the file
+  std::size_t stride = 0;     // bytes a row, uncompressed
+};
+
+BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize) {
+  // Everything up to the pixels lies in the head: the bounds checks run against it, the checks
+  // of where the pixels are and how many against the whole file.
+  const Bytes in(head, headSize);
+  in.At(0, kFileHeaderSize);
+  if (head[0] != 'B' || head[1] != 'M') ThrowInvalid();
+  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
+  if (!KnownHeaderSize(headerSize)) ThrowInvalid();
+  in.At(kFileHeaderSize, headerSize);
+
+  auto b = std::make_unique<BmpFormat>();
+  b->format = ParseFormat(in, headerSize);
+  const Format& f = b->format;
+  b->palette = ReadPalette(in, f);
+  b->start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
+  if (b->start > fileSize) ThrowReadError();
+  b->available = fileSize - b->start;
+  const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
+  if (f.Rle()) {
+    if (b->available < 2) ThrowReadError();
+    if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > b->available) ThrowInvalid();
+  } else {
+    // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
+    const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
+    if (stride * static_cast<std::uint64_t>(f.height) > b->available) ThrowReadError();
+    b->stride = static_cast<std::size_t>(stride);
+  }
+  format_ = std::move(b);
+}
+
+BmpFile::~BmpFile() = default;
+BmpFile::BmpFile(BmpFile&&) noexcept = default;
+BmpFile& BmpFile::operator=(BmpFile&&) noexcept = default;
+
+int BmpFile::Width() const { return static_cast<int>(format_->format.width); }
+int BmpFile::Height() const { return static_cast<int>(format_->format.height); }
+bool BmpFile::Compressed() const { return format_->format.Rle(); }
+
+bool BmpFile::DecodeRows(int top, int count, const ReadAt& readAt, std::uint32_t* out) const {
+  const BmpFormat& b = *format_;
+  if (b.format.Rle() || top < 0 || count < 0 || count > Height() - top) return false;
+  return platform::DecodeRows(b.format, b.palette, b.start, b.stride, static_cast<std::size_t>(top),
+                              static_cast<std::size_t>(count), readAt, out);
+}
+
+DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
+  const BmpFormat& b = *format_;
+  const Format& f = b.format;
+  const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
+  DecodedBitmap out;
+  if (f.Rle()) {
+    // The stream is read whole: it is small next to the picture, and runs reach across rows.
+    std::vector<std::uint8_t> stream;
+    AssignLarge(stream, b.available, std::uint8_t{0});
+    if (!readAt(b.start, b.available, stream.data())) ThrowReadError();
+    AssignLarge(out.pixels, pixelCount, b.palette[0]);
+    DecodeRle(stream.data(), b.available, f, b.palette, out.pixels);
+  } else {
+    AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
+    if (!DecodeRows(0, Height(), readAt, out.pixels.data())) ThrowReadError();
+  }
+  out.width = Width();
+  out.height = Height();
+  return out;
+}
+
 DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
   return DecodeBmp(data, size, size, [data, size](std::size_t offset, std::size_t count, std::uint8_t* out) {
     if (offset > size || count > size - offset) return false;
@@ -362,42 +439,7 @@ DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
 DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
                         const ReadAt& readAt) {
   if (fileSize == 0) return {};
-  // Everything up to the pixels lies in the head: the bounds checks run against it, the checks
-  // of where the pixels are and how many against the whole file.
-  const Bytes in(head, headSize);
-  in.At(0, kFileHeaderSize);
-  if (head[0] != 'B' || head[1] != 'M') ThrowInvalid();
-  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
-  if (!KnownHeaderSize(headerSize)) ThrowInvalid();
-  in.At(kFileHeaderSize, headerSize);
-
-  const Format f = ParseFormat(in, headerSize);
-  const std::vector<std::uint32_t> palette = ReadPalette(in, f);
-  const std::size_t start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
-  if (start > fileSize) ThrowReadError();
-  const std::size_t available = fileSize - start;
-  const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
-
-  DecodedBitmap out;
-  if (f.Rle()) {
-    if (available < 2) ThrowReadError();
-    if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > available) ThrowInvalid();
-    // The stream is read whole: it is small next to the picture, and runs reach across rows.
-    std::vector<std::uint8_t> stream;
-    AssignLarge(stream, available, std::uint8_t{0});
-    if (!readAt(start, available, stream.data())) ThrowReadError();
-    AssignLarge(out.pixels, pixelCount, palette[0]);
-    DecodeRle(stream.data(), available, f, palette, out.pixels);
-  } else {
-    // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
-    const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
-    if (stride * static_cast<std::uint64_t>(f.height) > available) ThrowReadError();
-    AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
-    DecodeRows(static_cast<std::size_t>(stride), start, f, palette, readAt, out.pixels);
-  }
-  out.width = static_cast<int>(f.width);
-  out.height = static_cast<int>(f.height);
-  return out;
+  return BmpFile(head, headSize, fileSize).Decode(readAt);
 }
 
 }  // namespace platform

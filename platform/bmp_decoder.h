@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -35,9 +36,38 @@ DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
 // Copies `count` bytes from `offset` of the file into `out`; false when the file ends first.
 using ReadAt = std::function<bool(std::size_t offset, std::size_t count, std::uint8_t* out)>;
 
-// The same for a file read piece by piece, with the same errors: `head` holds the file's first
-// `headSize` bytes (every header, mask and palette byte lies within them when the file has them)
-// and the pixels are fetched through `readAt`, a few rows at a time.
+struct BmpFormat;
+
+// A bitmap file whose headers have been read and checked, with the same errors as DecodeBmp:
+// every check that needs no pixel has run, including that the file is long enough to hold them.
+// Uncompressed pixels can then be decoded a few rows at a time, in any order; an RLE stream can
+// only be decoded whole, since its runs reach across rows.
+class BmpFile {
+ public:
+  // `head` holds the file's first `headSize` bytes (every header, mask and palette byte lies
+  // within them when the file has them); `fileSize` is the size of the whole file, not zero.
+  BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize);
+  ~BmpFile();
+  BmpFile(BmpFile&&) noexcept;
+  BmpFile& operator=(BmpFile&&) noexcept;
+
+  int Width() const;
+  int Height() const;
+  bool Compressed() const;
+
+  // Uncompressed only: decodes `count` rows, counted from the top and starting at `top`, into
+  // `out` (Width() words a row). False when the file ends before them.
+  bool DecodeRows(int top, int count, const ReadAt& readAt, std::uint32_t* out) const;
+
+  // Decodes the whole picture, compressed or not, into Width() * Height() words. Throws as
+  // DecodeBmp.
+  DecodedBitmap Decode(const ReadAt& readAt) const;
+
+ private:
+  std::unique_ptr<const BmpFormat> format_;
+};
+
+// The same as BmpFile(...).Decode(readAt), and zero bytes give an empty picture.
 DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
                         const ReadAt& readAt);
 

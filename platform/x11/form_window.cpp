@@ -52,34 +52,46 @@ bool IsDirectRgb(const Visual* visual, int depth) {
          visual->blue_mask == 0x0000FF;
 }
 
-// Sends the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y.
+// Sends the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y, a
+// strip of rows at a time: the bitmap reads each strip from its file when first asked, so the
+// server takes in one strip while the next is being decoded.
 void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
                int x, int y) {
+  constexpr int kStripPixels = 64 * 1024;  // 256 KB: one request each, about a socket buffer
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
+  const int stripRows = std::max(1, kStripPixels / std::max(1, bitmap.Width()));
   XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, bitmap.Width(),
-                               bitmap.Height(), 32, 0);
+                               std::min(stripRows, bitmap.Height()), 32, 0);
   if (!image) return;
-  std::vector<std::uint32_t> converted;
-  if (IsDirectRgb(visual, depth) && image->bits_per_pixel == 32 &&
-      image->bytes_per_line == bitmap.Width() * 4) {
-    // On the usual 24-bit visual the bitmap's 0xAARRGGBB words are already the image's pixels, so
-    // the bitmap is sent without a copy; the server ignores the alpha byte, just as the component
-    // this stands in for draws 32-bit pictures without blending. The words are in host order;
-    // Xlib swaps them if the server's differs.
+  // On the usual 24-bit visual the bitmap's 0xAARRGGBB words are already the image's pixels, so
+  // the bitmap is sent without a copy; the server ignores the alpha byte, just as the component
+  // this stands in for draws 32-bit pictures without blending. The words are in host order; Xlib
+  // swaps them if the server's differs.
+  const bool direct = IsDirectRgb(visual, depth) && image->bits_per_pixel == 32 &&
+                      image->bytes_per_line == bitmap.Width() * 4;
+  std::vector<char> converted;
+  if (direct) {
     const std::uint32_t probe = 1;
     image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
-    image->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(bitmap.Pixels().data()));
   } else {
-    converted.resize(static_cast<std::size_t>(image->bytes_per_line) * bitmap.Height() / 4 + 1);
-    image->data = reinterpret_cast<char*>(converted.data());
-    for (int row = clip.Top; row < clip.Top + clip.Height; ++row)
-      for (int col = clip.Left; col < clip.Left + clip.Width; ++col)
-        XPutPixel(image, col, row, PixelOnVisual(display, visual, bitmap.Pixel(col, row)));
+    converted.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height));
+    image->data = converted.data();
   }
-  // XPutImage splits the transfer into requests the server accepts, whatever the picture's size.
-  XPutImage(display, target, gc, image, clip.Left, clip.Top, x, y, clip.Width, clip.Height);
+  for (int top = clip.Top; top < clip.Top + clip.Height; top += stripRows) {
+    const int rows = std::min(stripRows, clip.Top + clip.Height - top);
+    const std::uint32_t* pixels = bitmap.Rows(top, rows);
+    if (direct) {
+      image->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
+    } else {
+      for (int row = 0; row < rows; ++row)
+        for (int col = clip.Left; col < clip.Left + clip.Width; ++col)
+          XPutPixel(image, col, row,
+                    PixelOnVisual(display, visual, pixels[static_cast<std::size_t>(row) * bitmap.Width() + col]));
+    }
+    XPutImage(display, target, gc, image, clip.Left, 0, x, y + top - clip.Top, clip.Width, rows);
+  }
   image->data = nullptr;  // not Xlib's to free
   XDestroyImage(image);
 }

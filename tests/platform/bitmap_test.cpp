@@ -192,7 +192,6 @@ class BitmapTest : public ::testing::Test {
 
   std::string dir_;
 
- private:
   static int OpenFdCount() {
     int count = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
@@ -202,6 +201,8 @@ class BitmapTest : public ::testing::Test {
     return count;
   }
 
+
+ private:
   int openFds_ = 0;
 };
 
@@ -345,6 +346,20 @@ TEST_P(BitmapVariantTest, DecodesEveryPixel) {
   ASSERT_EQ(bitmap.Width(), c.width);
   ASSERT_EQ(bitmap.Height(), c.height);
   EXPECT_EQ(Hex(bitmap.Pixels()), Hex(c.pixels));
+}
+
+// Painting asks for rows in whatever order the screen needs them, a strip at a time.
+TEST_P(BitmapVariantTest, DecodesRowsInAnyOrder) {
+  const Variant& c = GetParam();
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(c.file));
+  const TBitmap copy = bitmap;  // taken before any row was read: both see the same rows
+  for (int y = c.height - 1; y >= 0; --y) {
+    const TBitmap& from = y % 2 == 0 ? bitmap : copy;
+    const std::uint32_t* row = from.Rows(y, 1);
+    const auto first = c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
+    EXPECT_EQ(Hex({row, row + c.width}), Hex({first, first + c.width})) << "row " << y;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BitmapVariantTest, ::testing::ValuesIn(Variants()),
@@ -530,6 +545,49 @@ TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
   const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() - 1000));
   EXPECT_EQ(Outcome([&] { bitmap.LoadFromFile(Write(cut)); }), "EReadError: Stream read error");
   EXPECT_EQ(bitmap.Width(), kWidth) << "the failed load left the picture as it was";
+}
+
+// A large uncompressed picture stays in its file until its rows are asked for, and the file is
+// closed once they all have been.
+TEST_F(BitmapTest, RowsAreReadWhenFirstAskedForAndTheFileClosedOnceAllAre) {
+  constexpr int kWidth = 301, kHeight = 700;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
+  const int before = OpenFdCount();
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(kWidth, kHeight, colour)));
+  EXPECT_EQ(OpenFdCount(), before + 1);
+  // A strip across the batch boundaries in the middle, then everything, as one request.
+  const std::uint32_t* strip = bitmap.Rows(250, 300);
+  EXPECT_EQ(strip[0], 0xFF000000 | colour(0, 250));
+  EXPECT_EQ(strip[299 * kWidth + kWidth - 1], 0xFF000000 | colour(kWidth - 1, 549));
+  EXPECT_EQ(OpenFdCount(), before + 1) << "rows are still unread";
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  EXPECT_EQ(OpenFdCount(), before) << "every row read, the file is closed";
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], 0xFF000000 | colour(x, y)) << x << "," << y;
+}
+
+// Whoever shortens the picture file while it is shown gets black rows, never a crash or
+// whatever the memory held.
+TEST_F(BitmapTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
+  constexpr int kWidth = 40, kHeight = 30;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 + x + 64 * y); };
+  const std::string path = Write(testsupport::Bitmap24(kWidth, kHeight, colour));
+  TBitmap bitmap;
+  bitmap.LoadFromFile(path);
+  const std::uint32_t* top = bitmap.Rows(0, 5);
+  const std::vector<std::uint32_t> topRows(top, top + 5 * kWidth);
+  // Leaves the bottom 10 rows in the file: a bottom-up file stores them first.
+  std::filesystem::resize_file(path, 54 + 120 * 10);
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t expected = y < 5 ? topRows[static_cast<std::size_t>(y) * kWidth + x] : 0xFF000000;
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], expected) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(topRows[0], 0xFF000000 | colour(0, 0));
 }
 
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {

@@ -1,0 +1,45 @@
+// Portable only. Where a TBitmap's pixels live: decoded whole, or read from the file row by row
+// as they are first asked for.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/bmp_decoder.h"
+#include "platform/owned_fd.h"
+
+namespace platform {
+
+class TBitmap::Store {
+ public:
+  explicit Store(DecodedBitmap&& decoded);
+  // Rows are read through `fd`, the open file of `file`, when first needed.
+  Store(BmpFile&& file, OwnedFd&& fd);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Rows [top, top + count), read first where they are not yet; the range is within the picture.
+  const std::uint32_t* Rows(int top, int count);
+
+ private:
+  void Fetch(int top, int count);
+  void CloseFile();
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint32_t> decoded_;
+  // Left uninitialised: every row is written before it is first handed out, and zeroing a large
+  // picture up front would cost as much as decoding it.
+  std::unique_ptr<std::uint32_t[]> pending_;
+  std::uint32_t* pixels_ = nullptr;
+  std::optional<BmpFile> file_;
+  OwnedFd fd_;
+  std::vector<bool> ready_;  // by row, while the file is open
+  int unread_ = 0;
+};
+
+}  // namespace platform
