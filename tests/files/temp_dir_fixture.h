@@ -2,7 +2,6 @@
 // The fixture also checks that no test leaves a file descriptor open.
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/open_fds.h"
 
 namespace files_test {
 
@@ -41,26 +42,17 @@ class TempDirTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    openFds_ = OpenFdCount();
+    openFds_ = testsupport::OpenFdCount();
   }
 
   void TearDown() override {
-    EXPECT_EQ(OpenFdCount(), openFds_) << "a file was left open";
+    EXPECT_EQ(testsupport::OpenFdCount(), openFds_) << "a file was left open";
     EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
 
  private:
-  static int OpenFdCount() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-      while (readdir(d) != nullptr) ++count;
-      closedir(d);
-    }
-    return count;
-  }
-
   std::string oldCwd_;
   std::string dir_;
   int openFds_ = 0;

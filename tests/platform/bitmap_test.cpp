@@ -2,7 +2,6 @@
 // Portable only.
 #include "platform/bitmap.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "platform/sysutils.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fuzz_seeds.h"
+#include "tests/support/open_fds.h"
 
 namespace platform {
 namespace {
@@ -174,11 +174,11 @@ class BitmapTest : public ::testing::Test {
     std::string pattern = base + "lumivel-bitmap-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    openFds_ = OpenFdCount();
+    openFds_ = testsupport::OpenFdCount();
   }
 
   void TearDown() override {
-    EXPECT_EQ(OpenFdCount(), openFds_) << "a file was left open";
+    EXPECT_EQ(testsupport::OpenFdCount(), openFds_) << "a file was left open";
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -191,16 +191,6 @@ class BitmapTest : public ::testing::Test {
   }
 
   std::string dir_;
-
-  static int OpenFdCount() {
-    int count = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-      while (readdir(d) != nullptr) ++count;
-      closedir(d);
-    }
-    return count;
-  }
-
 
  private:
   int openFds_ = 0;
@@ -552,17 +542,17 @@ TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
 TEST_F(BitmapTest, RowsAreReadWhenFirstAskedForAndTheFileClosedOnceAllAre) {
   constexpr int kWidth = 301, kHeight = 700;
   const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
-  const int before = OpenFdCount();
+  const int before = testsupport::OpenFdCount();
   TBitmap bitmap;
   bitmap.LoadFromFile(Write(testsupport::Bitmap24(kWidth, kHeight, colour)));
-  EXPECT_EQ(OpenFdCount(), before + 1);
+  EXPECT_EQ(testsupport::OpenFdCount(), before + 1);
   // A strip across the batch boundaries in the middle, then everything, as one request.
   const std::uint32_t* strip = bitmap.Rows(250, 300);
   EXPECT_EQ(strip[0], 0xFF000000 | colour(0, 250));
   EXPECT_EQ(strip[299 * kWidth + kWidth - 1], 0xFF000000 | colour(kWidth - 1, 549));
-  EXPECT_EQ(OpenFdCount(), before + 1) << "rows are still unread";
+  EXPECT_EQ(testsupport::OpenFdCount(), before + 1) << "rows are still unread";
   const std::vector<std::uint32_t> all = bitmap.Pixels();
-  EXPECT_EQ(OpenFdCount(), before) << "every row read, the file is closed";
+  EXPECT_EQ(testsupport::OpenFdCount(), before) << "every row read, the file is closed";
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
       ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], 0xFF000000 | colour(x, y)) << x << "," << y;
