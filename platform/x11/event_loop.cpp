@@ -37,27 +37,38 @@ void Unregister(Window window) { Targets().erase(window); }
 
 void RunUntil(const std::function<bool()>& done, bool withTimers) {
   Display* display = Connection();
+  // True after a wait that ended with nothing on the socket and timers that sent no request:
+  // then nothing can have reached Xlib or the socket unseen by the next poll(), and an idle tick
+  // skips the reads of the socket that XPending and XFlush make.
+  bool quiet = false;
   while (!done()) {
     if (display) {
       // XPending flushes our requests and reads whatever the server has sent.
-      while (XPending(display) > 0) {
+      while (!quiet && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         auto found = Targets().find(event.xany.window);
         if (found != Targets().end()) found->second->HandleEvent(event);
         if (done()) return;
       }
+      const unsigned long beforePaint = NextRequest(display);
       PaintAll();
-      XFlush(display);
+      // XFlush also reads the socket; with nothing sent and nothing arrived it has no work.
+      if (!quiet || NextRequest(display) != beforePaint) XFlush(display);
       // Painting may have read events into Xlib's queue (a round trip does); anything still on
       // the wire wakes poll(). Looking only at the queue saves a read of the socket per tick.
-      if (XEventsQueued(display, QueuedAlready) > 0) continue;
+      if (XEventsQueued(display, QueuedAlready) > 0) {
+        quiet = false;
+        continue;
+      }
     }
     const auto due = withTimers ? TimerQueue::NextDue() : std::nullopt;
     pollfd connection{display ? ConnectionNumber(display) : -1, POLLIN, 0};
     const int ready = poll(&connection, display ? 1 : 0, due ? MillisecondsUntil(*due) : -1);
     if (ready < 0 && errno != EINTR) return;
+    const unsigned long sent = display ? NextRequest(display) : 0;
     if (withTimers) TimerQueue::FireDue(std::chrono::steady_clock::now());
+    quiet = display && ready == 0 && NextRequest(display) == sent;
   }
 }
 
