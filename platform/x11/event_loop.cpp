@@ -55,8 +55,9 @@ void RunUntil(const std::function<bool()>& done, bool withTimers) {
       PaintAll();
       // XFlush also reads the socket; with nothing sent and nothing arrived it has no work.
       if (!quiet || NextRequest(display) != beforePaint) XFlush(display);
-      // Painting may have read events into Xlib's queue (a round trip does); anything still on
-      // the wire wakes poll(). Looking only at the queue saves a read of the socket per tick.
+      // Painting may have read events (a round trip does, and so may a write that had to wait);
+      // XFlush moves them from xcb into Xlib's queue, and anything still on the wire wakes
+      // poll(). Looking only at the queue saves a read of the socket per tick.
       if (XEventsQueued(display, QueuedAlready) > 0) {
         quiet = false;
         continue;
