@@ -429,17 +429,12 @@ DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
 }
 
 DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
-  return DecodeBmp(data, size, size, [data, size](std::size_t offset, std::size_t count, std::uint8_t* out) {
+  if (size == 0) return {};
+  return BmpFile(data, size, size).Decode([data, size](std::size_t offset, std::size_t count, std::uint8_t* out) {
     if (offset > size || count > size - offset) return false;
     std::copy(data + offset, data + offset + count, out);
     return true;
   });
-}
-
-DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
-                        const ReadAt& readAt) {
-  if (fileSize == 0) return {};
-  return BmpFile(head, headSize, fileSize).Decode(readAt);
 }
 
 }  // namespace platform

@@ -67,8 +67,4 @@ class BmpFile {
   std::unique_ptr<const BmpFormat> format_;
 };
 
-// The same as BmpFile(...).Decode(readAt), and zero bytes give an empty picture.
-DecodedBitmap DecodeBmp(const std::uint8_t* head, std::size_t headSize, std::size_t fileSize,
-                        const ReadAt& readAt);
-
 }  // namespace platform

@@ -62,6 +62,9 @@ class TForm : public TComponent {
   void DoClose();
 
  private:
+  // Moves the window, once there is one, to the form's bounds.
+  void PlaceWindow();
+
   std::unique_ptr<FormWindow> window_;
   std::vector<TControl*> controls_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

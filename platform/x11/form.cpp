@@ -20,21 +20,25 @@ TForm::~TForm() {
 
 void TForm::SetLeft(int value) {
   left_ = value;
-  if (window_) window_->Place({left_, top_, width_, height_});
+  PlaceWindow();
 }
 
 void TForm::SetTop(int value) {
   top_ = value;
-  if (window_) window_->Place({left_, top_, width_, height_});
+  PlaceWindow();
 }
 
 void TForm::SetWidth(int value) {
   width_ = value;
-  if (window_) window_->Place({left_, top_, width_, height_});
+  PlaceWindow();
 }
 
 void TForm::SetHeight(int value) {
   height_ = value;
+  PlaceWindow();
+}
+
+void TForm::PlaceWindow() {
   if (window_) window_->Place({left_, top_, width_, height_});
 }
 
