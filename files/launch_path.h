@@ -1,12 +1,13 @@
-// Portable only. Where the target program is found: beside the running executable.
+// Portable only, over os/. Where the target program is found: beside the running executable.
 #pragma once
 
 #include <string>
 
 namespace files {
 
-// exeName's directory part (up to and including its last '/') followed directly by
-// targetProgram, which is taken as it stands: no separator added, nothing quoted or trimmed.
+// exeName's directory part (up to and including its last path delimiter: '/' on POSIX, a
+// backslash or the drive colon on Windows) followed directly by targetProgram, which is taken as
+// it stands: no separator added, nothing quoted or trimmed.
 std::string LaunchPath(const std::string& exeName, const std::string& targetProgram);
 
 }  // namespace files

@@ -1,10 +1,9 @@
-// Portable only. InputFile and ReadLine: the one rule by which text files are read line by line.
-// A read error is treated as the end of the data so a half-read file still yields its lines.
+// Portable only, over os/. InputFile and ReadLine: the one rule by which text files are read line
+// by line. A read error is treated as the end of the data so a half-read file still yields its
+// lines.
 #include "files/line_reader.h"
 
-#include <cerrno>
 #include <utility>
-#include <unistd.h>
 
 #include "files/file_access.h"
 
@@ -19,15 +18,12 @@ constexpr char EndOfData = 26;
 
 InputFile::InputFile(const std::string& name) : InputFile(OpenForInput(name)) {}
 
-InputFile::InputFile(FileHandle file) : file_(std::move(file)) {}
+InputFile::InputFile(os::File file) : file_(std::move(file)) {}
 
 bool InputFile::Fill() {
   if (pos_ < len_) return true;
   if (dataEnded_) return false;
-  ssize_t got;
-  do {
-    got = read(file_.Get(), buffer_, ChunkSize);
-  } while (got < 0 && errno == EINTR);
+  const std::ptrdiff_t got = file_.Read(buffer_, ChunkSize);
   if (got <= 0) {
     dataEnded_ = true;
     return false;
@@ -37,22 +33,22 @@ bool InputFile::Fill() {
   return true;
 }
 
-void ReadLine(InputFile& in, std::string& value) {
-  if (in.OpenFailed()) return;
+void InputFile::ReadLineInto(std::string& value) {
+  if (OpenFailed()) return;
   value.clear();
-  while (in.Fill()) {
-    while (in.pos_ < in.len_) {
-      const char c = in.buffer_[in.pos_++];
+  while (Fill()) {
+    while (pos_ < len_) {
+      const char c = buffer_[pos_++];
       if (c == LineFeed) return;
       if (c == EndOfData) {
-        in.dataEnded_ = true;
-        in.pos_ = in.len_;
+        dataEnded_ = true;
+        pos_ = len_;
         break;
       }
       if (c != CarriageReturn) value.push_back(c);
     }
   }
-  in.eof_ = true;
+  eof_ = true;
 }
 
 }  // namespace files

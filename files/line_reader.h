@@ -1,11 +1,12 @@
-// Portable only. InputFile and ReadLine: the one rule by which text files are read line by line.
-// Carriage returns are dropped, byte 26 or a read error ends the data, lines have no length limit.
+// Portable only, over os/. InputFile and ReadLine: the one rule by which text files are read line
+// by line. Carriage returns are dropped, byte 26 or a read error ends the data, lines have no
+// length limit.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "files/file_handle.h"
+#include "os/file.h"
 
 namespace files {
 
@@ -13,21 +14,22 @@ namespace files {
 class InputFile {
  public:
   explicit InputFile(const std::string& name);
-  // Takes over a file already opened for reading; an invalid handle counts as a failed open.
-  explicit InputFile(FileHandle file);
+  // Takes over a file already opened for reading; an invalid file counts as a failed open.
+  explicit InputFile(os::File file);
 
   // Set once a read has met the end of the data; never set when the open failed.
   bool Eof() const { return eof_; }
   bool OpenFailed() const { return !file_; }
 
- private:
-  friend void ReadLine(InputFile& in, std::string& value);
+  // See ReadLine below.
+  void ReadLineInto(std::string& value);
 
+ private:
   // Whether unread bytes are buffered after the call.
   bool Fill();
 
   static constexpr std::size_t ChunkSize = 4096;
-  FileHandle file_;
+  os::File file_;
   char buffer_[ChunkSize];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -39,6 +41,6 @@ class InputFile {
 // Meeting the end of the data sets Eof(): with a last line that has no line feed, and with a read
 // that finds nothing left (value then becomes empty). After a failed open, value keeps what it
 // held.
-void ReadLine(InputFile& in, std::string& value);
+inline void ReadLine(InputFile& in, std::string& value) { in.ReadLineInto(value); }
 
 }  // namespace files

@@ -1,29 +1,11 @@
-// Portable only. The status file "waiting.tmp": written once at start, then polled for the label.
-// Every file opened here is closed before the function returns.
+// Portable only, over os/. The status file "waiting.tmp": written once at start, then polled for
+// the label. Every file opened here is closed before the function returns.
 #include "files/status_file.h"
-
-#include <cerrno>
-#include <cstddef>
-#include <unistd.h>
 
 #include "files/file_access.h"
 #include "files/line_reader.h"
 
 namespace files {
-namespace {
-
-bool WriteAll(const FileHandle& file, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = write(file.Get(), text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-}  // namespace
 
 void WriteStatusFile(const std::string& text, SplashView& view) {
   if (!OpenForOutput(StatusFileName)) {
@@ -32,7 +14,9 @@ void WriteStatusFile(const std::string& text, SplashView& view) {
   }
   // The file is empty and closed now. Failures from here on are not reported: the poll that
   // follows treats an empty or short status file like any other and shows what it finds.
-  if (const FileHandle file = OpenForOutput(StatusFileName)) WriteAll(file, text);
+  const os::File file = OpenForOutput(StatusFileName);
+  const bool written = file && file.WriteAll(text.data(), text.size());
+  static_cast<void>(written);  // not reported, as said above
 }
 
 StatusFileAccess RealStatusFileAccess() { return {CanOpenForUpdate, OpenForInput}; }

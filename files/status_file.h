@@ -1,4 +1,5 @@
-// Portable only. The status file "waiting.tmp": written once at start, then polled for the label.
+// Portable only, over os/. The status file "waiting.tmp": written once at start, then polled for
+// the label.
 // The target deletes it to say it is up; this layer only reports that, the caller ends the process.
 #pragma once
 
@@ -6,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "files/file_handle.h"
+#include "os/file.h"
 #include "files/splash_view.h"
 
 namespace files {
@@ -30,7 +31,7 @@ PollResult PollStatusFile(SplashView& view);
 // produce on demand (a probe that passes and then fails, an input open that fails after that).
 struct StatusFileAccess {
   std::function<bool(const std::string&)> probe;
-  std::function<FileHandle(const std::string&)> openInput;
+  std::function<os::File(const std::string&)> openInput;
 };
 StatusFileAccess RealStatusFileAccess();
 PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access);

@@ -17,7 +17,7 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Connects to the display; throws Exception when there is none.
+  // Connects to the window system; throws Exception, saying so in one line, when there is none.
   void Initialize();
 
   // The program's name on the desktop: the title of its windows and of its message boxes.
@@ -48,7 +48,6 @@ class TApplication : public TComponent {
   // Shows the main form, then handles events and timers until Terminate() or the main form closes.
   void Run();
   void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
 
   // A message box titled with Title, with a stop sign, one OK button and the exception's message;
   // a full stop is appended unless the message ends in one or in a character that sorts before it.

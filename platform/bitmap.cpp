@@ -1,48 +1,44 @@
-// TBitmap's loaders: the headers checked at once, the pixels decoded aside or left in the file
-// until they are first shown, then swapped in.
-// Portable only.
+// Portable only, over os/. TBitmap's loaders: the headers checked at once, the pixels decoded
+// aside or left in the file until they are first shown, then swapped in.
 #include "platform/bitmap.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <limits>
 #include <utility>
 
+#include "os/file.h"
 #include "platform/bitmap_store.h"
 #include "platform/bmp_decoder.h"
-#include "platform/owned_fd.h"
 #include "platform/sysutils.h"
 
 namespace platform {
 namespace {
 
-// Reads exactly `count` bytes at `offset`; false when the file ends first.
-bool ReadFully(int fd, std::size_t offset, std::size_t count, std::uint8_t* out) {
-  while (count > 0) {
-    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EReadError("Stream read error");
-    if (n == 0) return false;  // the file is shorter than its size said, or shrank since
-    out += n;
-    offset += static_cast<std::size_t>(n);
-    count -= static_cast<std::size_t>(n);
+// Reads exactly `count` bytes at `offset` while the picture loads: false when the file ends
+// first, a read error when the system fails.
+bool ReadOrThrow(const os::File& file, std::size_t offset, std::size_t count, std::uint8_t* out) {
+  switch (file.ReadAt(offset, out, count)) {
+    case os::File::ReadAtResult::Complete:
+      return true;
+    case os::File::ReadAtResult::EndOfFile:
+      return false;
+    case os::File::ReadAtResult::Error:
+      break;
   }
-  return true;
+  throw EReadError("Stream read error");
 }
 
 }  // namespace
 
 void TBitmap::LoadFromFile(const std::string& name) {
-  OwnedFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) throw EFOpenError("Cannot open file " + name);
-  // open() succeeds on a directory for reading; only a regular file counts as opened.
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError("Cannot open file " + name);
+  // Regular files only; while it is open, nobody may write to it where the system can refuse that.
+  os::File fd = os::OpenForReadingDenyWriters(name);
+  const std::optional<std::uint64_t> fileSize = fd ? fd.Size() : std::nullopt;
+  if (!fileSize) throw EFOpenError("Cannot open file " + name);
+  // Larger than the address space: no header can describe it sensibly.
+  if (*fileSize > std::numeric_limits<std::size_t>::max()) throw EInvalidGraphic("Bitmap image is not valid");
 
-  const auto size = static_cast<std::size_t>(info.st_size);
+  const auto size = static_cast<std::size_t>(*fileSize);
   std::shared_ptr<Store> store;
   if (size == 0) {
     store = std::make_shared<Store>(DecodedBitmap{});
@@ -50,11 +46,11 @@ void TBitmap::LoadFromFile(const std::string& name) {
     // The headers and palette come first and are small, and every check but the pixels' own is
     // made on them now, so a bad file fails here.
     std::vector<std::uint8_t> head(std::min<std::size_t>(size, 64 * 1024));
-    if (!ReadFully(fd.Get(), 0, head.size(), head.data())) throw EReadError("Stream read error");
+    if (!ReadOrThrow(fd, 0, head.size(), head.data())) throw EReadError("Stream read error");
     BmpFile file(head.data(), head.size(), size);
     if (file.Compressed()) {
       store = std::make_shared<Store>(file.Decode([&fd](std::size_t offset, std::size_t count, std::uint8_t* out) {
-        return ReadFully(fd.Get(), offset, count, out);
+        return ReadOrThrow(fd, offset, count, out);
       }));
     } else {
       // Uncompressed rows stand alone: they wait in the file until painting asks for them, so a

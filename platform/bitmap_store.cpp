@@ -1,38 +1,16 @@
-// Portable only.
+// Portable only, over os/. Where a TBitmap's pixels live.
 #include "platform/bitmap_store.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "platform/memory.h"
+#include "os/memory.h"
 
 namespace platform {
-namespace {
-
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
-
-// Reads exactly `count` bytes at `offset`. Painting asks for rows at any time, so a failure is
-// only reported, never thrown.
-bool ReadQuietly(int fd, std::size_t offset, std::size_t count, std::uint8_t* out) {
-  while (count > 0) {
-    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    offset += static_cast<std::size_t>(n);
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 TBitmap::Store::Store(DecodedBitmap&& decoded)
     : width_(decoded.width), height_(decoded.height), decoded_(std::move(decoded.pixels)), pixels_(decoded_.data()) {}
 
-TBitmap::Store::Store(BmpFile&& file, OwnedFd&& fd)
+TBitmap::Store::Store(BmpFile&& file, os::File&& fd)
     : width_(file.Width()),
       height_(file.Height()),
       file_(std::move(file)),
@@ -42,7 +20,7 @@ TBitmap::Store::Store(BmpFile&& file, OwnedFd&& fd)
   const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   pending_.reset(new std::uint32_t[count]);
   pixels_ = pending_.get();
-  PreferHugePages(pixels_, count * sizeof(std::uint32_t));
+  os::PreferHugePages(pixels_, count * sizeof(std::uint32_t));
 }
 
 const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
@@ -51,8 +29,9 @@ const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
 }
 
 void TBitmap::Store::Fetch(int top, int count) {
-  const auto readAt = [fd = fd_.Get()](std::size_t offset, std::size_t n, std::uint8_t* out) {
-    return ReadQuietly(fd, offset, n, out);
+  // Painting asks for rows at any time, so a failure is only reported, never thrown.
+  const auto readAt = [this](std::size_t offset, std::size_t n, std::uint8_t* out) {
+    return fd_.ReadAt(offset, out, n) == os::File::ReadAtResult::Complete;
   };
   const auto width = static_cast<std::size_t>(width_);
   const int end = std::min(top + count, height_);
@@ -68,7 +47,7 @@ void TBitmap::Store::Fetch(int top, int count) {
       // The file changed under us: what it still holds can no longer be trusted to match.
       for (int y = 0; y < height_; ++y) {
         if (ready_[static_cast<std::size_t>(y)]) continue;
-        std::fill_n(pixels_ + static_cast<std::size_t>(y) * width, width, kOpaqueBlack);
+        std::fill_n(pixels_ + static_cast<std::size_t>(y) * width, width, OpaqueBlack);
       }
       unread_ = 0;
       CloseFile();

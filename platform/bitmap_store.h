@@ -1,4 +1,4 @@
-// Portable only. Where a TBitmap's pixels live: decoded whole, or read from the file row by row
+// Portable only, over os/. Where a TBitmap's pixels live: decoded whole, or read from the file row by row
 // as they are first asked for.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/bmp_decoder.h"
-#include "platform/owned_fd.h"
+#include "os/file.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ class TBitmap::Store {
  public:
   explicit Store(DecodedBitmap&& decoded);
   // Rows are read through `fd`, the open file of `file`, when first needed.
-  Store(BmpFile&& file, OwnedFd&& fd);
+  Store(BmpFile&& file, os::File&& fd);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -37,7 +37,7 @@ class TBitmap::Store {
   std::unique_ptr<std::uint32_t[]> pending_;
   std::uint32_t* pixels_ = nullptr;
   std::optional<BmpFile> file_;
-  OwnedFd fd_;
+  os::File fd_;
   std::vector<bool> ready_;  // by row, while the file is open
   int unread_ = 0;
 };

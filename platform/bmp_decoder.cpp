@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/memory.h"
+#include "os/memory.h"
 #include "platform/sysutils.h"
 
 namespace platform {
@@ -32,7 +32,6 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // Real encoders spend bytes on every row, so this only turns away headers that promise far more
 // picture than their stream could carry.
 constexpr std::uint64_t kMaxRlePixelsPerByte = 255 * 255;
-constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
 // Bounds-checked little-endian reads of the file: running past its end is the read error.
 class Bytes {
@@ -194,11 +193,11 @@ Format ParseFormat(const Bytes& in, std::uint32_t headerSize) {
 // opaque black.
 std::vector<std::uint32_t> ReadPalette(const Bytes& in, const Format& f) {
   if (f.bits > 8) return {};
-  std::vector<std::uint32_t> palette(std::size_t{1} << f.bits, kOpaqueBlack);
+  std::vector<std::uint32_t> palette(std::size_t{1} << f.bits, OpaqueBlack);
   const std::uint8_t* entry = in.At(f.paletteAt, f.paletteEntries * f.paletteEntrySize);
   for (std::size_t i = 0; i < f.paletteEntries; ++i, entry += f.paletteEntrySize) {
     palette[i] =
-        kOpaqueBlack | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
+        OpaqueBlack | std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
   }
   return palette;
 }
@@ -270,7 +269,7 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
     case 24:
       for (std::int64_t x = 0; x < width; ++x) {
         const std::uint8_t* p = src + 3 * x;
-        dst[x] = kOpaqueBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        dst[x] = OpaqueBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
       }
       break;
     default:  // 32: ParseFormat lets no other bit count through
@@ -415,12 +414,12 @@ DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
   if (f.Rle()) {
     // The stream is read whole: it is small next to the picture, and runs reach across rows.
     std::vector<std::uint8_t> stream;
-    AssignLarge(stream, b.available, std::uint8_t{0});
+    os::AssignLarge(stream, b.available, std::uint8_t{0});
     if (!readAt(b.start, b.available, stream.data())) ThrowReadError();
-    AssignLarge(out.pixels, pixelCount, b.palette[0]);
+    os::AssignLarge(out.pixels, pixelCount, b.palette[0]);
     DecodeRle(stream.data(), b.available, f, b.palette, out.pixels);
   } else {
-    AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
+    os::AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
     if (!DecodeRows(0, Height(), readAt, out.pixels.data())) ThrowReadError();
   }
   out.width = Width();

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// What a pixel is that the file names but does not hold.
+constexpr std::uint32_t OpaqueBlack = 0xFF000000;
+
 struct DecodedBitmap {
   int width = 0;
   int height = 0;

@@ -60,6 +60,8 @@ class TControl : public TComponent {
   virtual void SetWidth(int value);
   virtual void SetHeight(int value);
   TRect BoundsRect() const { return {Left(), Top(), Width(), Height()}; }
+  // Settles a size the control works out for itself, before it is painted; most have none.
+  virtual void AdjustBounds() {}
 
   TForm* Form() const { return form_; }
 

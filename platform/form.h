@@ -1,4 +1,4 @@
-// Portable interface. TForm: a top-level window holding controls; its backend draws it.
+// Portable only. TForm: a top-level window holding controls; the window system's backend draws it.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,10 @@ enum TFormStyle { fsNormal, fsStayOnTop };
 enum TPosition { poDesigned, poScreenCenter };
 
 class FormWindow;  // the backend's window, created at the first Show()
+
+// Centres a width x height area on `screen`; a coordinate left of or above the screen's edge
+// becomes that edge, so an oversized window shows its top-left part.
+TRect CentreOn(const TRect& screen, int width, int height);
 
 class TForm : public TComponent {
  public:
@@ -43,7 +47,7 @@ class TForm : public TComponent {
   void SetClientWidth(int value) { SetWidth(value); }
   void SetClientHeight(int value) { SetHeight(value); }
 
-  // Maps the window; Position is applied here, the first time only.
+  // Maps the window; Position is applied here, the first time only, against the primary screen.
   void Show();
   // Unmaps the window; closing the main form ends the message loop.
   void Close();
@@ -51,8 +55,9 @@ class TForm : public TComponent {
 
   // Called by controls: the area they covered or now cover must be drawn again.
   void InvalidateControls(const TRect& area);
-  // Called by images: the static picture layer must be rebuilt.
-  void InvalidateBackground();
+  void InvalidateAll();
+  // Called by the backend before it paints: controls that size themselves settle their bounds.
+  void AdjustControls();
   const std::vector<TControl*>& Controls() const { return controls_; }
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);
@@ -63,7 +68,7 @@ class TForm : public TComponent {
 
  private:
   // Moves the window, once there is one, to the form's bounds.
-  void PlaceWindow();
+  void SetBounds(int left, int top, int width, int height);
 
   std::unique_ptr<FormWindow> window_;
   std::vector<TControl*> controls_;

@@ -11,7 +11,7 @@ void TPicture::SetBitmap(const TBitmap& bitmap) {
 }
 
 void TImage::PictureChanged() {
-  if (Form()) Form()->InvalidateBackground();
+  if (Form()) Form()->InvalidateAll();
 }
 
 }  // namespace platform

@@ -2,48 +2,44 @@
 #include "platform/label.h"
 
 #include "platform/form.h"
-#include "platform/text_metrics.h"
 
 namespace platform {
 
 void TLabel::SetCaption(const std::string& text) {
   if (text == caption_) return;
-  // The old text's area must be repainted even if the new one is smaller; the new area is known
-  // once the size is settled.
+  // What was last painted must be repainted even if the new text is smaller; the new area is
+  // known once the size is settled.
   Invalidate({TControl::Left(), TControl::Top(), TControl::Width(), TControl::Height()});
   caption_ = text;
-  widthStale_ = heightStale_ = true;
+  measured_.reset();
+  widthFollowsText_ = heightFollowsText_ = true;
 }
 
-int TLabel::Width() const {
-  SettleSize();
-  return TControl::Width();
-}
+int TLabel::Width() const { return widthFollowsText_ ? TextSize().Width : TControl::Width(); }
 
-int TLabel::Height() const {
-  SettleSize();
-  return TControl::Height();
-}
+int TLabel::Height() const { return heightFollowsText_ ? TextSize().Height : TControl::Height(); }
 
 // An explicit size holds until the caption next changes; the other side still follows the text.
 void TLabel::SetWidth(int value) {
-  widthStale_ = false;
+  widthFollowsText_ = false;
   TControl::SetWidth(value);
 }
 
 void TLabel::SetHeight(int value) {
-  heightStale_ = false;
+  heightFollowsText_ = false;
   TControl::SetHeight(value);
 }
 
-void TLabel::SettleSize() const {
-  if (!widthStale_ && !heightStale_) return;
-  const TextExtent extent = MeasureText(Form()->Font, ToDisplayText(caption_));
-  const int width = widthStale_ ? extent.Width : TControl::Width();
-  const int height = heightStale_ ? extent.Height : TControl::Height();
-  widthStale_ = heightStale_ = false;
-  const_cast<TLabel&>(*this).SetBounds(TControl::Left(), TControl::Top(), width, height);
-  Invalidate({TControl::Left(), TControl::Top(), TControl::Width(), TControl::Height()});
+void TLabel::AdjustBounds() {
+  if (!widthFollowsText_ && !heightFollowsText_) return;
+  const int width = Width(), height = Height();
+  widthFollowsText_ = heightFollowsText_ = false;
+  SetBounds(Left(), Top(), width, height);
+}
+
+backend::TextExtent TLabel::TextSize() const {
+  if (!measured_) measured_ = backend::MeasureCaption(Form()->Font, caption_);
+  return *measured_;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Portable only. TLabel: one line of text drawn over the form.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/classes.h"
 
 namespace platform {
@@ -18,19 +20,23 @@ class TLabel : public TControl {
   // Only the glyphs cover what lies under the label; otherwise its rectangle takes the form's colour.
   bool Transparent = false;
 
-  // Automatic sizing is settled lazily, so that the font is opened only when someone needs it:
-  // for drawing, or for reading the size. Sizes may be negative; such a label draws nothing.
+  // The text is measured only when a size is asked for, so that the font is opened when someone
+  // first needs it (for drawing, or for reading the size), not while the program starts. Sizes
+  // may be negative; such a label draws nothing.
   int Width() const override;
   int Height() const override;
   void SetWidth(int value) override;
   void SetHeight(int value) override;
+  // Stores the size the text asks for as the label's bounds, so the form repaints what it covers.
+  void AdjustBounds() override;
 
  private:
-  void SettleSize() const;
+  backend::TextExtent TextSize() const;
 
   std::string caption_;
-  mutable bool widthStale_ = false;
-  mutable bool heightStale_ = false;
+  bool widthFollowsText_ = false;
+  bool heightFollowsText_ = false;
+  mutable std::optional<backend::TextExtent> measured_;  // of caption_, once measured
 };
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 // Portable interface. Opening a file the way a desktop shell does.
+// The constants below carry the Windows shell's own names and values; a file that includes
+// <windows.h> gets them from there and must not include this header.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,13 @@ constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;  // the system refused to start
 constexpr std::intptr_t SE_ERR_NOASSOC = 31;      // no program to open it with
 
 // Opens `file` with the verb "open" (the only verb supported; others give SE_ERR_NOASSOC). An
-// executable regular file is started directly with an argument vector of just its path; anything
-// else is handed to xdg-open as its one argument (a relative name with "./" in front, so it cannot
-// pass for an option or a URL). The new process inherits the current directory and environment,
-// runs in its own session, outlives the caller and is never left as a zombie. Blocks only until the
-// new program's exec has succeeded or failed, so a failure is reported here. `owner`, `parameters`
-// and `directory` must be null (they exist so the call reads as its callers expect); `show` is
-// accepted and ignored. Success returns a value greater than 32.
+// executable starts directly with no arguments; anything else goes to the program the desktop
+// associates with it (on Linux xdg-open, given a relative name with "./" in front so it cannot
+// pass for an option or a URL). The new process inherits the current directory and environment
+// and outlives the caller; no shell ever reads the name. Blocks only until the start has
+// succeeded or failed, so a failure is reported here. `owner`, `parameters` and `directory` must
+// be null (they exist so the call reads as its callers expect); `show` is accepted, and the
+// program is always shown normally. Success returns a value greater than 32.
 std::intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
                             const char* directory, int show);
 

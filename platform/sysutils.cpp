@@ -1,11 +1,10 @@
 // Portable only.
 #include "platform/sysutils.h"
 
+#include "os/path.h"
+
 namespace platform {
 
-std::string ExtractFilePath(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string ExtractFilePath(const std::string& path) { return os::DirectoryPart(path); }
 
 }  // namespace platform

@@ -32,7 +32,8 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-// Everything up to and including the last '/', or "" when there is none.
+// Everything up to and including the last path delimiter ('/' on POSIX, a backslash or the drive
+// colon on Windows), or "" when there is none.
 std::string ExtractFilePath(const std::string& path);
 
 }  // namespace platform

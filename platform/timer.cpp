@@ -24,8 +24,8 @@ TTimer::~TTimer() {
   timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
 }
 
-void TTimer::SetInterval(unsigned milliseconds) {
-  interval_ = milliseconds;
+void TTimer::SetInterval(std::chrono::milliseconds interval) {
+  interval_ = interval;
   Rearm();
 }
 
@@ -35,30 +35,33 @@ void TTimer::SetEnabled(bool enabled) {
   Rearm();
 }
 
-void TTimer::Rearm() { due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval_); }
+bool TTimer::Armed() const { return enabled_ && interval_.count() > 0 && OnTimer; }
 
-std::optional<std::chrono::steady_clock::time_point> TimerQueue::NextDue() {
-  std::optional<std::chrono::steady_clock::time_point> next;
+void TTimer::Rearm() { due_ = Clock::now() + interval_; }
+
+void TTimer::Fire(Clock::time_point now) {
+  // Re-armed before the handler runs, so a handler that switches the timer off and on again
+  // gets a full interval.
+  due_ = due_ + interval_ > now ? due_ + interval_ : now + interval_;
+  OnTimer(this);
+}
+
+std::optional<TTimer::Clock::time_point> NextTimerDue() {
+  std::optional<TTimer::Clock::time_point> next;
   for (const TTimer* timer : AllTimers())
-    if (timer->enabled_ && timer->interval_ > 0 && timer->OnTimer && (!next || timer->due_ < *next))
-      next = timer->due_;
+    if (timer->Armed() && (!next || timer->Due() < *next)) next = timer->Due();
   return next;
 }
 
-void TimerQueue::FireDue(std::chrono::steady_clock::time_point now) {
+void FireDueTimers(TTimer::Clock::time_point now) {
   // A handler may switch timers or destroy them: pick one due timer at a time from a fresh list.
   std::vector<TTimer*> due;
   for (TTimer* timer : AllTimers())
-    if (timer->enabled_ && timer->interval_ > 0 && timer->OnTimer && timer->due_ <= now)
-      due.push_back(timer);
+    if (timer->Armed() && timer->Due() <= now) due.push_back(timer);
   for (TTimer* timer : due) {
     const auto& timers = AllTimers();
-    if (std::find(timers.begin(), timers.end(), timer) == timers.end() || !timer->enabled_) continue;
-    // Re-armed before the handler runs, so a handler that switches the timer off and on again
-    // gets a full interval.
-    const auto interval = std::chrono::milliseconds(timer->interval_);
-    timer->due_ = timer->due_ + interval > now ? timer->due_ + interval : now + interval;
-    timer->OnTimer(timer);
+    if (std::find(timers.begin(), timers.end(), timer) == timers.end() || !timer->Armed()) continue;
+    timer->Fire(now);
   }
 }
 

@@ -1,4 +1,4 @@
-// Portable only. TTimer: a tick every Interval milliseconds, delivered by the message loop.
+// Portable only. TTimer: a tick every Interval, delivered by the message loop.
 #pragma once
 
 #include <chrono>
@@ -10,31 +10,35 @@ namespace platform {
 
 class TTimer : public TComponent {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
 
-  unsigned Interval() const { return interval_; }
-  void SetInterval(unsigned milliseconds);
+  std::chrono::milliseconds Interval() const { return interval_; }
+  void SetInterval(std::chrono::milliseconds interval);
   bool Enabled() const { return enabled_; }
   // Switching on (or changing the interval) starts a full interval from now.
   void SetEnabled(bool enabled);
   TNotifyEvent OnTimer;
 
+  // Whether it will tick at all: enabled, with an interval and a handler.
+  bool Armed() const;
+  Clock::time_point Due() const { return due_; }
+  // Runs the handler, the next tick due a full interval after the later of its due time and now.
+  void Fire(Clock::time_point now);
+
  private:
-  friend class TimerQueue;
   void Rearm();
 
-  unsigned interval_ = 1000;
+  std::chrono::milliseconds interval_{1000};
   bool enabled_ = true;
-  std::chrono::steady_clock::time_point due_;
+  Clock::time_point due_;
 };
 
-// The message loop's view of all timers. Ticks never overlap: a tick that runs long makes the
+// What the message loop asks of all timers. Ticks never overlap: a tick that runs long makes the
 // next one due a full interval after it, not a burst of missed ones.
-class TimerQueue {
- public:
-  static std::optional<std::chrono::steady_clock::time_point> NextDue();
-  static void FireDue(std::chrono::steady_clock::time_point now);
-};
+std::optional<TTimer::Clock::time_point> NextTimerDue();
+void FireDueTimers(TTimer::Clock::time_point now);
 
 }  // namespace platform

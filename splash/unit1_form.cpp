@@ -36,7 +36,7 @@ void TForm1::LoadFormDescription() {
   Label1->Transparent = true;
 
   Timer1 = new TTimer(this);
-  Timer1->SetInterval(static_cast<unsigned>(files::PollInterval.count()));
+  Timer1->SetInterval(files::PollInterval);
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
 }
 

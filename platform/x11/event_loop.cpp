@@ -63,12 +63,12 @@ void RunUntil(const std::function<bool()>& done, bool withTimers) {
         continue;
       }
     }
-    const auto due = withTimers ? TimerQueue::NextDue() : std::nullopt;
+    const auto due = withTimers ? NextTimerDue() : std::nullopt;
     pollfd connection{display ? ConnectionNumber(display) : -1, POLLIN, 0};
     const int ready = poll(&connection, display ? 1 : 0, due ? MillisecondsUntil(*due) : -1);
     if (ready < 0 && errno != EINTR) return;
     const unsigned long sent = display ? NextRequest(display) : 0;
-    if (withTimers) TimerQueue::FireDue(std::chrono::steady_clock::now());
+    if (withTimers) FireDueTimers(std::chrono::steady_clock::now());
     quiet = display && ready == 0 && NextRequest(display) == sent;
   }
 }

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/text_metrics.h"
+#include "platform/backend.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
@@ -106,12 +106,13 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
 
 }  // namespace platform::x11
 
-namespace platform {
+namespace platform::backend {
 
-TextExtent MeasureText(const TFont& font, const DisplayText& text) {
+TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
   XftFont* xft = x11::FontFor(font);
   if (!xft) return {0, font.PixelSize()};
+  const DisplayText text = ToDisplayText(caption);
   return {x11::Advance(xft, text.Utf8, 0, text.Utf8.size()), xft->ascent + xft->descent};
 }
 
-}  // namespace platform
+}  // namespace platform::backend

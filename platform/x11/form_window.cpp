@@ -13,39 +13,15 @@
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/label.h"
+#include "platform/x11/colours.h"
 #include "platform/x11/fonts.h"
 #include "platform/x11/x11_display.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 // The server refuses windows and pixmaps of no size and coordinates past 16 bits.
 int ServerSize(int value) { return std::clamp(value, 1, 32767); }
-
-unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb);
-
-unsigned long PixelOf(Display* display, TColor color) {
-  return PixelOnVisual(display, DefaultVisual(display, DefaultScreen(display)), color);
-}
-
-// Any TrueColor layout from its masks; other visual classes through the colour map.
-unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb) {
-  const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-  if (visual->c_class == TrueColor) {
-    auto scale = [](unsigned value, unsigned long mask) {
-      const int shift = __builtin_ctzl(mask);
-      const unsigned long top = mask >> shift;
-      return ((value * top + 127) / 255) << shift;
-    };
-    return scale(r, visual->red_mask) | scale(g, visual->green_mask) | scale(b, visual->blue_mask);
-  }
-  XColor c{};
-  c.red = static_cast<unsigned short>(r * 257);
-  c.green = static_cast<unsigned short>(g * 257);
-  c.blue = static_cast<unsigned short>(b * 257);
-  XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c);
-  return c.pixel;
-}
 
 bool IsDirectRgb(const Visual* visual, int depth) {
   return depth >= 24 && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
@@ -124,22 +100,22 @@ FormWindow::FormWindow(TForm& form, Display* display) : form_(form), display_(di
                           &attributes);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   SetProperties();
-  x11::Register(window_, this);
+  Register(window_, this);
 }
 
 FormWindow::~FormWindow() {
-  x11::Unregister(window_);
+  Unregister(window_);
   XFreeGC(display_, gc_);
   XDestroyWindow(display_, window_);
 }
 
 void FormWindow::SetProperties() {
-  const x11::Atoms& atoms = x11::GetAtoms();
+  const Atoms& atoms = GetAtoms();
   // The application's title names the window on the desktop; the form's own caption is never seen.
   const std::string& title = Application ? Application->Title : form_.Caption;
   // A normal window, so the taskbar lists it; the look of a borderless one comes from the
   // Motif hints, which window managers honour for undecorated windows.
-  x11::SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_NORMAL);
+  SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_NORMAL);
   if (form_.BorderStyle == bsNone) {
     long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
     XChangeProperty(display_, window_, atoms._MOTIF_WM_HINTS, atoms._MOTIF_WM_HINTS, 32,
@@ -154,7 +130,6 @@ void FormWindow::SetProperties() {
 }
 
 void FormWindow::Place(const TRect& bounds) {
-  const bool resized = bounds.Width != bounds_.Width || bounds.Height != bounds_.Height;
   bounds_ = bounds;
   const int width = ServerSize(bounds.Width), height = ServerSize(bounds.Height);
   XSizeHints hints{};
@@ -170,7 +145,6 @@ void FormWindow::Place(const TRect& bounds) {
   }
   XSetWMNormalHints(display_, window_, &hints);
   XMoveResizeWindow(display_, window_, bounds.Left, bounds.Top, width, height);
-  if (resized) Invalidate({0, 0, bounds.Width, bounds.Height});
 }
 
 void FormWindow::Map() {
@@ -192,8 +166,6 @@ void FormWindow::Invalidate(const TRect& area) {
   dirty_ = Union(dirty_, Intersection(area, {0, 0, bounds_.Width, bounds_.Height}));
 }
 
-void FormWindow::InvalidateBackground() { Invalidate({0, 0, bounds_.Width, bounds_.Height}); }
-
 void FormWindow::HandleEvent(const XEvent& event) {
   switch (event.type) {
     case Expose:
@@ -204,7 +176,7 @@ void FormWindow::HandleEvent(const XEvent& event) {
         form_.DoActivate();
       break;
     case ClientMessage:
-      if (static_cast<Atom>(event.xclient.data.l[0]) == x11::GetAtoms().WM_DELETE_WINDOW)
+      if (static_cast<Atom>(event.xclient.data.l[0]) == GetAtoms().WM_DELETE_WINDOW)
         form_.DoClose();
       break;
     default:
@@ -215,6 +187,7 @@ void FormWindow::HandleEvent(const XEvent& event) {
 void FormWindow::PaintPending() {
   if (!mapped_) return;
   // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
+  form_.AdjustControls();
   TRect labels;
   for (TControl* control : form_.Controls())
     if (dynamic_cast<TLabel*>(control)) labels = Union(labels, control->BoundsRect());
@@ -271,12 +244,12 @@ void FormWindow::PaintBand(const TRect& band) {
       XFillRectangle(display_, canvas, gc_, visible.Left - band.Left, visible.Top - band.Top,
                      visible.Width, visible.Height);
     }
-    XftFont* font = x11::FontFor(form_.Font);
+    XftFont* font = FontFor(form_.Font);
     if (!font || !draw) continue;
     XRectangle clip{static_cast<short>(visible.Left - band.Left), static_cast<short>(visible.Top - band.Top),
                     static_cast<unsigned short>(visible.Width), static_cast<unsigned short>(visible.Height)};
     XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
-    x11::DrawLine(draw, font, form_.Font.Color, label->Left() - band.Left, label->Top() - band.Top,
+    DrawLine(draw, font, form_.Font.Color, label->Left() - band.Left, label->Top() - band.Top,
                   ToDisplayText(label->Caption()), visible.Left + visible.Width - band.Left);
   }
   if (draw) XftDrawDestroy(draw);
@@ -284,4 +257,4 @@ void FormWindow::PaintBand(const TRect& band) {
   XFreePixmap(display_, canvas);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -3,27 +3,29 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/backend.h"
 #include "platform/classes.h"
 #include "platform/x11/event_loop.h"
 
 namespace platform {
-
 class TForm;
+}
+
+namespace platform::x11 {
 
 // Pictures are sent straight from the bitmaps' memory to the window, so the server never holds a
 // picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
 // whole, so a caption change never flickers.
-class FormWindow : public x11::EventTarget {
+class FormWindow : public platform::FormWindow, public EventTarget {
  public:
   FormWindow(TForm& form, Display* display);
   ~FormWindow() override;
 
   // Size and position, also given as the window manager's hints so that it keeps them.
-  void Place(const TRect& bounds);
-  void Map();
-  void Unmap();
-  void Invalidate(const TRect& area);
-  void InvalidateBackground();
+  void Place(const TRect& bounds) override;
+  void Map() override;
+  void Unmap() override;
+  void Invalidate(const TRect& area) override;
 
   void HandleEvent(const XEvent& event) override;
   void PaintPending() override;
@@ -42,4 +44,4 @@ class FormWindow : public x11::EventTarget {
   bool mapped_ = false;
 };
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -1,5 +1,4 @@
 // X11 only. A small dialog window with wrapped text and one OK button, run in its own loop.
-#include "platform/x11/message_box.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -11,8 +10,10 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/backend.h"
 #include "platform/caption_text.h"
-#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/x11/colours.h"
 #include "platform/x11/event_loop.h"
 #include "platform/x11/fonts.h"
 #include "platform/x11/primary_output.h"
@@ -30,6 +31,10 @@ constexpr int kMinTextWidth = 120;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr TColor kStopRed = 0xD0312D;
+constexpr TColor kButtonFace = 0xE1E1E1;
+constexpr TColor kFocusFrame = 0x0078D7;
+
+using backend::MessageIcon;
 
 const TFont& BoxFont() {
   static const TFont font;
@@ -149,7 +154,7 @@ class MessageBox : public EventTarget {
     const int screen = DefaultScreen(display_);
     const TRect place = CentreOn(PrimaryOutputBounds(display_), width_, height_);
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = clBtnFace;
+    attributes.background_pixel = PixelOf(display_, clBtnFace);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             StructureNotifyMask;
     window_ = XCreateWindow(display_, RootWindow(display_, screen), place.Left, place.Top, width_,
@@ -190,7 +195,7 @@ class MessageBox : public EventTarget {
   void Paint() {
     const int screen = DefaultScreen(display_);
     Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, DefaultDepth(display_, screen));
-    XSetForeground(display_, gc_, clBtnFace);
+    XSetForeground(display_, gc_, PixelOf(display_, clBtnFace));
     XFillRectangle(display_, canvas, gc_, 0, 0, width_, height_);
     if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, kMargin, kMargin);
     XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen),
@@ -201,9 +206,9 @@ class MessageBox : public EventTarget {
       y += lineHeight_;
     }
     // The OK button, with the focus frame of the default button.
-    XSetForeground(display_, gc_, 0xE1E1E1);
+    XSetForeground(display_, gc_, PixelOf(display_, kButtonFace));
     XFillRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width, button_.Height);
-    XSetForeground(display_, gc_, 0x0078D7);
+    XSetForeground(display_, gc_, PixelOf(display_, kFocusFrame));
     XDrawRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width - 1, button_.Height - 1);
     DisplayText ok;
     ok.Utf8 = "OK";
@@ -217,9 +222,9 @@ class MessageBox : public EventTarget {
 
   // A red disc with a white cross, the usual sign of an error.
   void PaintStopSign(Drawable target, int x, int y) {
-    XSetForeground(display_, gc_, kStopRed);
+    XSetForeground(display_, gc_, PixelOf(display_, kStopRed));
     XFillArc(display_, target, gc_, x, y, kIconSize, kIconSize, 0, 360 * 64);
-    XSetForeground(display_, gc_, clWhite);
+    XSetForeground(display_, gc_, PixelOf(display_, clWhite));
     XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
     const int inset = 10;
     XDrawLine(display_, target, gc_, x + inset, y + inset, x + kIconSize - inset, y + kIconSize - inset);
@@ -240,21 +245,19 @@ class MessageBox : public EventTarget {
 
 }  // namespace
 
+}  // namespace platform::x11
+
+namespace platform::backend {
+
 void ShowMessageBox(const std::string& text, MessageIcon icon) {
-  Display* display = Connection();
-  if (!display || !FontFor(BoxFont())) {
+  Display* display = x11::Connection();
+  if (!display || !x11::FontFor(x11::BoxFont())) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
     std::fprintf(stderr, "%s\n", shown.Utf8.c_str());
     return;
   }
-  MessageBox box(display, text, icon);
+  x11::MessageBox box(display, text, icon);
   box.Run();
 }
 
-}  // namespace platform::x11
-
-namespace platform {
-
-void ShowMessage(const std::string& text) { x11::ShowMessageBox(text, x11::MessageIcon::Plain); }
-
-}  // namespace platform
+}  // namespace platform::backend

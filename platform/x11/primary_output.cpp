@@ -45,12 +45,4 @@ TRect PrimaryOutputBounds(Display* display) {
   return have ? found : bounds;
 }
 
-TRect CentreOn(const TRect& screen, int width, int height) {
-  int left = screen.Left + (screen.Width - width) / 2;
-  int top = screen.Top + (screen.Height - height) / 2;
-  if (left < screen.Left) left = screen.Left;
-  if (top < screen.Top) top = screen.Top;
-  return {left, top, width, height};
-}
-
 }  // namespace platform::x11

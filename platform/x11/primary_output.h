@@ -11,8 +11,4 @@ namespace platform::x11 {
 // X screen. Panels and taskbars are not subtracted.
 TRect PrimaryOutputBounds(Display* display);
 
-// Centres a width x height area on `screen`; a coordinate left of or above the screen's edge
-// becomes that edge, so an oversized window shows its top-left part.
-TRect CentreOn(const TRect& screen, int width, int height);
-
 }  // namespace platform::x11

@@ -166,7 +166,7 @@ TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
 TEST_F(StatusFileTest, PollEmptiesTheCaptionWhenTheInputOpenFails) {
   WriteBytes(Status, "Step 4 of 5");
   files::StatusFileAccess access = files::RealStatusFileAccess();
-  access.openInput = [](const std::string&) { return files::FileHandle(); };
+  access.openInput = [](const std::string&) { return os::File(); };
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
   EXPECT_THAT(view.events, ElementsAre("caption:"));

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/file_handle.h"
+#include "os/file.h"
 #include "files/line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = memfd_create("line_reader_fuzz", MFD_CLOEXEC);
   if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) std::abort();
-  files::InputFile in{files::FileHandle(fd)};
+  files::InputFile in{os::File(fd)};
   std::size_t total = 0, reads = 0;
   while (!in.Eof()) {
     std::string line = "stale";

@@ -1,11 +1,13 @@
 // POSIX (Linux) only. Where the running executable lives.
+#include "os/path.h"
+
 #include <unistd.h>
 
-#include "platform/application.h"
+namespace os {
 
-namespace platform {
+const char* const PathDelimiters = "/";
 
-std::string TApplication::ExeName() const {
+std::string ExecutablePath() {
   // /proc/self/exe names the file that was executed, whatever argv[0] or the current directory say.
   std::string path(4096, '\0');
   for (;;) {
@@ -19,4 +21,4 @@ std::string TApplication::ExeName() const {
   }
 }
 
-}  // namespace platform
+}  // namespace os

@@ -1,14 +1,14 @@
-// Portable interface, implemented per system. Advice on large buffers.
+// Portable interface, implemented in os/posix and os/win32. Advice on large buffers.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-namespace platform {
+namespace os {
 
 // Asks the system to back the range with huge pages where it can. Touching a picture-sized
 // buffer page by page costs more than decoding into it; huge pages cut the faults 512-fold.
-// Only advice: nothing changes when the system declines.
+// Only advice: nothing changes when the system declines or has no such thing.
 void PreferHugePages(void* data, std::size_t bytes);
 
 // Makes `buffer` hold `count` copies of `value`, backed by huge pages when it is large.
@@ -21,4 +21,4 @@ void AssignLarge(std::vector<T>& buffer, std::size_t count, const T& value) {
   buffer.swap(fresh);
 }
 
-}  // namespace platform
+}  // namespace os

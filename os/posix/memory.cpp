@@ -1,12 +1,12 @@
 // Linux only. Transparent huge pages for large buffers.
-#include "platform/memory.h"
+#include "os/memory.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-namespace platform {
+namespace os {
 
 void PreferHugePages(void* data, std::size_t bytes) {
   constexpr std::uintptr_t kHugePage = 2u << 20;
@@ -17,4 +17,4 @@ void PreferHugePages(void* data, std::size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-}  // namespace platform
+}  // namespace os

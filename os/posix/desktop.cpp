@@ -1,6 +1,7 @@
-// POSIX (Linux) only. ShellExecuteA over posix_spawn: an executable starts directly, anything else
-// goes to xdg-open; a short-lived vfork-style child in between detaches the new process.
-#include "platform/shell.h"
+// POSIX (Linux) only. The desktop's "open" over posix_spawn: an executable starts directly,
+// anything else goes to xdg-open; a short-lived vfork-style child in between detaches the new
+// process.
+#include "os/desktop.h"
 
 #include <sched.h>
 #include <signal.h>
@@ -12,14 +13,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace os {
 namespace {
-
-constexpr std::intptr_t kStarted = 33;  // the smallest value that means success
 
 // The directory list execvp falls back to when PATH is unset.
 constexpr const char* kDefaultPath = "/bin:/usr/bin";
@@ -28,7 +26,7 @@ bool IsExecutableFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
-// Looked up here, not by posix_spawnp: a miss must become SE_ERR_NOASSOC rather than a failed exec,
+// Looked up here, not by posix_spawnp: a miss must become OpenNoAssociation rather than a failed exec,
 // and posix_spawnp would hand a file the kernel cannot run to /bin/sh.
 std::string FindOnPath(const char* name) {
   const char* env = std::getenv("PATH");
@@ -107,26 +105,22 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::intptr_t ShellExecuteA(void* /*owner*/, const char* verb, const char* file,
-                            const char* /*parameters*/, const char* /*directory*/, int /*show*/) {
-  if (verb == nullptr || std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
-  if (file == nullptr || *file == '\0') return SE_ERR_FNF;
-
+std::intptr_t OpenWithDesktop(const std::string& file) {
   // stat follows symlinks, so a link is judged by what it points at.
   struct stat st;
-  if (stat(file, &st) != 0) return errno == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_FNF;
+  if (stat(file.c_str(), &st) != 0) return errno == EACCES ? OpenAccessDenied : OpenNotFound;
 
   if (IsExecutableFile(st)) {
     // A name without '/' is still taken from the current directory: execv does not search PATH.
-    return Spawn(file, {file}) == 0 ? kStarted : SE_ERR_ACCESSDENIED;
+    return Spawn(file, {file}) == 0 ? OpenStarted : OpenAccessDenied;
   }
 
   const std::string opener = FindOnPath("xdg-open");
-  if (opener.empty()) return SE_ERR_NOASSOC;
+  if (opener.empty()) return OpenNoAssociation;
   // xdg-open reads a leading '-' as an option and "word:" as a URL; "./" keeps a relative name a
   // plain file without changing what it names.
-  const std::string document = file[0] == '/' ? std::string(file) : "./" + std::string(file);
-  return Spawn(opener, {opener, document}) == 0 ? kStarted : SE_ERR_ACCESSDENIED;
+  const std::string document = file[0] == '/' ? file : "./" + file;
+  return Spawn(opener, {opener, document}) == 0 ? OpenStarted : OpenAccessDenied;
 }
 
-}  // namespace platform
+}  // namespace os

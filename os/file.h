@@ -1,0 +1,74 @@
+// Portable interface, implemented in os/posix and os/win32. Open files and their one owner.
+// Every open here is binary: line rules belong to the callers, never to a runtime's text mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace os {
+
+// Owns an open file and closes it when it goes, so a file is closed by whoever opened it.
+// Moving it hands the file on; only the last owner closes it.
+class File {
+ public:
+  // A descriptor on POSIX, a HANDLE on Windows; -1 is the invalid value of both.
+  using Native = std::intptr_t;
+  static constexpr Native Invalid = -1;
+
+  File() = default;
+  explicit File(Native native) : native_(native) {}
+  ~File() { Close(); }
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = Invalid; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  explicit operator bool() const { return native_ != Invalid; }
+  Native Get() const { return native_; }
+  void Close();
+
+  // Reads up to `count` bytes from the current position: the number read, 0 at the end of the
+  // data, -1 on an error. Interrupted reads are retried.
+  std::ptrdiff_t Read(void* out, std::size_t count) const;
+
+  enum class ReadAtResult { Complete, EndOfFile, Error };
+  // Reads exactly `count` bytes at `offset`, leaving the current position alone; EndOfFile when
+  // the file ends first (it is shorter than its size said, or shrank since).
+  ReadAtResult ReadAt(std::uint64_t offset, void* out, std::size_t count) const;
+
+  // Writes every byte or reports that it could not.
+  bool WriteAll(const void* data, std::size_t count) const;
+
+  std::optional<std::uint64_t> Size() const;
+
+ private:
+  Native native_ = Invalid;
+};
+
+// The name counts only up to its first zero byte in every function below, as for any C string.
+
+// A regular file for reading, while refusing to share it with writers where the system has share
+// modes: another process holding it open for writing makes this fail, and nobody may open it for
+// writing meanwhile. Deletion and renaming stay shared. Anything else (a directory, a FIFO, a
+// device) fails at once, without waiting for a writer.
+File OpenForReadingDenyWriters(const std::string& name);
+
+// An existing file for reading, sharing reading, writing and deletion.
+File OpenForReading(const std::string& name);
+
+// An existing file for reading and writing, neither created nor truncated, sharing reading,
+// writing and deletion. A read-only file fails, for an administrator or root too: read-only is
+// checked after opening as well, because those may open it regardless.
+File OpenForUpdate(const std::string& name);
+
+// A regular file for writing, created with normal attributes or truncated to empty, sharing
+// reading, writing and deletion. An existing file that is read-only (on Windows also hidden or a
+// system file, which that system refuses to overwrite) fails and is left as it was.
+File CreateOrTruncate(const std::string& name);
+
+// Puts `from` in the place of `to` in one step, replacing `to` if it exists.
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+}  // namespace os

@@ -1,0 +1,10 @@
+// Portable only. Modal message boxes, drawn by the window system's backend.
+#include "platform/dialogs.h"
+
+#include "platform/backend.h"
+
+namespace platform {
+
+void ShowMessage(const std::string& text) { backend::ShowMessageBox(text, backend::MessageIcon::NoIcon); }
+
+}  // namespace platform
