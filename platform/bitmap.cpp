@@ -63,13 +63,6 @@ void TBitmap::LoadFromFile(const std::string& name) {
   store_ = std::move(store);
 }
 
-void TBitmap::LoadFromBytes(const std::vector<std::uint8_t>& data) {
-  auto store = std::make_shared<Store>(DecodeBmp(data.data(), data.size()));
-  width_ = store->Width();
-  height_ = store->Height();
-  store_ = std::move(store);
-}
-
 const std::uint32_t* TBitmap::Rows(int top, int count) const {
   return store_ ? store_->Rows(top, count) : nullptr;
 }

@@ -15,10 +15,6 @@ class TBitmap {
   // the bitmap keeps what it held. A zero-byte file gives an empty (0 x 0) picture.
   void LoadFromFile(const std::string& name);
 
-  // Replaces the picture with the bytes of a bitmap file already in memory; same errors but
-  // EFOpenError.
-  void LoadFromBytes(const std::vector<std::uint8_t>& data);
-
   int Width() const { return width_; }
   int Height() const { return height_; }
 

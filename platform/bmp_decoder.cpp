@@ -71,7 +71,7 @@ int LowestBit(std::uint32_t mask) {
   return shift;
 }
 
-struct Format {
+struct Header {
   std::int64_t width = 0;
   std::int64_t height = 0;
   bool topDown = false;
@@ -135,9 +135,9 @@ bool ValidMasks(const std::array<std::uint32_t, 4>& masks, int bits) {
 }
 
 // Reads and checks the info header and any masks after it; the palette is left to ReadPalette.
-Format ParseFormat(const Bytes& in, std::uint32_t headerSize) {
+Header ParseHeader(const Bytes& in, std::uint32_t headerSize) {
   constexpr std::size_t h = kFileHeaderSize;
-  Format f;
+  Header f;
   std::uint32_t colorsUsed = 0;
   if (headerSize == kCoreHeaderSize) {
     f.width = in.U16(h + 4);
@@ -191,7 +191,7 @@ Format ParseFormat(const Bytes& in, std::uint32_t headerSize) {
 
 // Sized for every index the bit count can express, so an index beyond the file's palette finds
 // opaque black.
-std::vector<std::uint32_t> ReadPalette(const Bytes& in, const Format& f) {
+std::vector<std::uint32_t> ReadPalette(const Bytes& in, const Header& f) {
   if (f.bits > 8) return {};
   std::vector<std::uint32_t> palette(std::size_t{1} << f.bits, OpaqueBlack);
   const std::uint8_t* entry = in.At(f.paletteAt, f.paletteEntries * f.paletteEntrySize);
@@ -245,7 +245,7 @@ class BitFields {
   bool hasAlpha_;
 };
 
-void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
+void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
                const std::vector<std::uint32_t>& palette, const BitFields& fields) {
   const std::int64_t width = f.width;
   switch (f.bits) {
@@ -272,7 +272,7 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
         dst[x] = OpaqueBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
       }
       break;
-    default:  // 32: ParseFormat lets no other bit count through
+    default:  // 32: ParseHeader lets no other bit count through
       for (std::int64_t x = 0; x < width; ++x) {
         const std::uint8_t* p = src + 4 * x;
         dst[x] = fields.Argb(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
@@ -284,7 +284,7 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Format& f,
 
 // Rows are fetched a batch at a time into one small buffer, so a large file never needs a copy
 // of its own size in memory. Rows [top, top + count), counted from the top, go to `out`.
-bool DecodeRows(const Format& f, const std::vector<std::uint32_t>& palette, std::size_t start,
+bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette, std::size_t start,
                 std::size_t stride, std::size_t top, std::size_t count, const ReadAt& readAt,
                 std::uint32_t* out) {
   constexpr std::size_t kBatchBytes = 256 * 1024;
@@ -307,7 +307,7 @@ bool DecodeRows(const Format& f, const std::vector<std::uint32_t>& palette, std:
 }
 
 // pixels arrive filled with palette colour 0, the colour of everything the stream skips.
-void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
+void DecodeRle(const std::uint8_t* stream, std::size_t size, const Header& f,
                const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
   const bool nibbles = f.compression == kBiRle4;
   std::size_t at = 0;
@@ -353,8 +353,8 @@ void DecodeRle(const std::uint8_t* stream, std::size_t size, const Format& f,
 
 }  // namespace
 
-struct BmpFormat {
-  Format format;
+struct BmpLayout {
+  Header header;
   std::vector<std::uint32_t> palette;
   std::size_t start = 0;      // where the pixels begin
   std::size_t available = 0;  // bytes from there to the end of the file
@@ -371,9 +371,9 @@ BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fil
   if (!KnownHeaderSize(headerSize)) ThrowInvalid();
   in.At(kFileHeaderSize, headerSize);
 
-  auto b = std::make_unique<BmpFormat>();
-  b->format = ParseFormat(in, headerSize);
-  const Format& f = b->format;
+  auto b = std::make_unique<BmpLayout>();
+  b->header = ParseHeader(in, headerSize);
+  const Header& f = b->header;
   b->palette = ReadPalette(in, f);
   b->start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
   if (b->start > fileSize) ThrowReadError();
@@ -383,32 +383,32 @@ BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fil
     if (b->available < 2) ThrowReadError();
     if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > b->available) ThrowInvalid();
   } else {
-    // Both factors are capped by ParseFormat, so the product cannot overflow 64 bits.
+    // Both factors are capped by ParseHeader, so the product cannot overflow 64 bits.
     const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
     if (stride * static_cast<std::uint64_t>(f.height) > b->available) ThrowReadError();
     b->stride = static_cast<std::size_t>(stride);
   }
-  format_ = std::move(b);
+  layout_ = std::move(b);
 }
 
 BmpFile::~BmpFile() = default;
 BmpFile::BmpFile(BmpFile&&) noexcept = default;
 BmpFile& BmpFile::operator=(BmpFile&&) noexcept = default;
 
-int BmpFile::Width() const { return static_cast<int>(format_->format.width); }
-int BmpFile::Height() const { return static_cast<int>(format_->format.height); }
-bool BmpFile::Compressed() const { return format_->format.Rle(); }
+int BmpFile::Width() const { return static_cast<int>(layout_->header.width); }
+int BmpFile::Height() const { return static_cast<int>(layout_->header.height); }
+bool BmpFile::Compressed() const { return layout_->header.Rle(); }
 
 bool BmpFile::DecodeRows(int top, int count, const ReadAt& readAt, std::uint32_t* out) const {
-  const BmpFormat& b = *format_;
-  if (b.format.Rle() || top < 0 || count < 0 || count > Height() - top) return false;
-  return platform::DecodeRows(b.format, b.palette, b.start, b.stride, static_cast<std::size_t>(top),
-                              static_cast<std::size_t>(count), readAt, out);
+  const BmpLayout& b = *layout_;
+  if (b.header.Rle() || top < 0 || count < 0 || count > Height() - top) return false;
+  return DecodePlainRows(b.header, b.palette, b.start, b.stride, static_cast<std::size_t>(top),
+                         static_cast<std::size_t>(count), readAt, out);
 }
 
 DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
-  const BmpFormat& b = *format_;
-  const Format& f = b.format;
+  const BmpLayout& b = *layout_;
+  const Header& f = b.header;
   const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
   DecodedBitmap out;
   if (f.Rle()) {
@@ -425,15 +425,6 @@ DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
   out.width = Width();
   out.height = Height();
   return out;
-}
-
-DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return {};
-  return BmpFile(data, size, size).Decode([data, size](std::size_t offset, std::size_t count, std::uint8_t* out) {
-    if (offset > size || count > size - offset) return false;
-    std::copy(data + offset, data + offset + count, out);
-    return true;
-  });
 }
 
 }  // namespace platform

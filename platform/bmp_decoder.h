@@ -19,9 +19,9 @@ struct DecodedBitmap {
   std::vector<std::uint32_t> pixels;  // row by row from the top
 };
 
-// Throws EReadError ("Stream read error") when the data ends before what its headers promise and
-// EInvalidGraphic ("Bitmap image is not valid") when the headers make no sense; zero bytes give
-// an empty picture. Where the format leaves room, these rules hold:
+// The decoder throws EReadError ("Stream read error") when the data ends before what its headers
+// promise and EInvalidGraphic ("Bitmap image is not valid") when the headers make no sense.
+// Where the format leaves room, these rules hold:
 // - A palette index beyond the file's palette is opaque black.
 // - RLE pixels the stream never writes take palette colour 0. Run pixels past a row's right edge
 //   are dropped (encoders round odd RLE4 runs up); a pixel above the top row makes the file
@@ -34,14 +34,13 @@ struct DecodedBitmap {
 // - Under BI_RGB the masks of a V4 or V5 header are ignored: 16 bits is 5-5-5 and the fourth
 //   byte of 32 bits is unused. Alpha comes only from a non-zero alpha mask under BI_BITFIELDS or
 //   BI_ALPHABITFIELDS.
-DecodedBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
 
 // Copies `count` bytes from `offset` of the file into `out`; false when the file ends first.
 using ReadAt = std::function<bool(std::size_t offset, std::size_t count, std::uint8_t* out)>;
 
-struct BmpFormat;
+struct BmpLayout;
 
-// A bitmap file whose headers have been read and checked, with the same errors as DecodeBmp:
+// A bitmap file whose headers have been read and checked, with the errors above:
 // every check that needs no pixel has run, including that the file is long enough to hold them.
 // Uncompressed pixels can then be decoded a few rows at a time, in any order; an RLE stream can
 // only be decoded whole, since its runs reach across rows.
@@ -62,12 +61,11 @@ class BmpFile {
   // `out` (Width() words a row). False when the file ends before them.
   bool DecodeRows(int top, int count, const ReadAt& readAt, std::uint32_t* out) const;
 
-  // Decodes the whole picture, compressed or not, into Width() * Height() words. Throws as
-  // DecodeBmp.
+  // Decodes the whole picture, compressed or not, into Width() * Height() words, or throws.
   DecodedBitmap Decode(const ReadAt& readAt) const;
 
  private:
-  std::unique_ptr<const BmpFormat> format_;
+  std::unique_ptr<const BmpLayout> layout_;
 };
 
 }  // namespace platform

@@ -10,7 +10,6 @@ namespace platform {
 using TColor = std::uint32_t;
 constexpr TColor clBtnFace = 0xF0F0F0;
 constexpr TColor clWindowText = 0x000000;
-constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
 
 struct TFont {

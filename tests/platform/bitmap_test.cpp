@@ -183,14 +183,16 @@ class BitmapTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  std::string Write(const Bytes& bytes) const {
-    const std::string path = dir_ + "/pic.bmp";
+  // Each call writes a file of its own: a picture keeps reading the file it was loaded from.
+  std::string Write(const Bytes& bytes) {
+    const std::string path = dir_ + "/pic" + std::to_string(written_++) + ".bmp";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
   std::string dir_;
+  int written_ = 0;
 
  private:
   int openFds_ = 0;
@@ -496,15 +498,15 @@ INSTANTIATE_TEST_SUITE_P(All, BitmapBadFileTest, ::testing::ValuesIn(BadFiles())
 
 TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   TBitmap bitmap;
-  bitmap.LoadFromBytes(Assemble(Rgb24()));
+  bitmap.LoadFromFile(Write(Assemble(Rgb24())));
   const std::vector<std::uint32_t> before = bitmap.Pixels();
   // The last one fails halfway through decoding, after its pixels were allocated and written.
   const Bytes pastTheImage = Assemble(Rle8(4, 1, {0x04, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}));
   const std::vector<std::function<void()>> failures = {
       [&] { bitmap.LoadFromFile(dir_ + "/missing.bmp"); },
-      [&] { bitmap.LoadFromBytes(Cut(Assemble(Rgb24()), 60)); },
-      [&] { bitmap.LoadFromBytes(Assemble(Plain(24, {}, {}))); },
-      [&] { bitmap.LoadFromBytes(pastTheImage); },
+      [&] { bitmap.LoadFromFile(Write(Cut(Assemble(Rgb24()), 60))); },
+      [&] { bitmap.LoadFromFile(Write(Assemble(Plain(24, {}, {})))); },
+      [&] { bitmap.LoadFromFile(Write(pastTheImage)); },
   };
   for (std::size_t i = 0; i < failures.size(); ++i) {
     SCOPED_TRACE(i);
@@ -513,7 +515,7 @@ TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
     EXPECT_EQ(bitmap.Height(), 2);
     EXPECT_EQ(Hex(bitmap.Pixels()), Hex(before));
   }
-  bitmap.LoadFromBytes({});
+  bitmap.LoadFromFile(Write({}));
   EXPECT_EQ(bitmap.Width(), 0);
   EXPECT_EQ(bitmap.Height(), 0);
   EXPECT_TRUE(bitmap.Pixels().empty());
@@ -582,10 +584,10 @@ TEST_F(BitmapTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
 
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
   TBitmap original;
-  original.LoadFromBytes(Assemble(Rgb24()));
+  original.LoadFromFile(Write(Assemble(Rgb24())));
   const TBitmap copy = original;
   const std::vector<std::uint32_t> picture = copy.Pixels();
-  original.LoadFromBytes({});
+  original.LoadFromFile(Write({}));
   EXPECT_EQ(copy.Width(), 3);
   EXPECT_EQ(copy.Height(), 2);
   EXPECT_EQ(Hex(copy.Pixels()), Hex(picture));
