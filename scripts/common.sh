@@ -44,20 +44,36 @@ build() {
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
 
-# Starts a private Xvfb on a free display number, exports DISPLAY, and stops it on exit.
+# What runs at exit: every script's own cleanup joins this list instead of replacing the trap.
+EXIT_ACTIONS=()
+run_exit_actions() {
+  local i
+  for ((i = ${#EXIT_ACTIONS[@]} - 1; i >= 0; i--)); do eval "${EXIT_ACTIONS[i]}" || true; done
+}
+trap run_exit_actions EXIT
+at_exit() { EXIT_ACTIONS+=("$1"); }
+
+# A folder removed at exit; its path in SCRATCH.
+make_scratch() {
+  SCRATCH="$(mktemp -d /tmp/lumivel-XXXXXX)"
+  at_exit "rm -rf '$SCRATCH'"
+}
+
+# start_virtual_display [WxHxD]: a private Xvfb on a free display number (1280x1024x24 unless
+# told), DISPLAY exported, stopped at exit.
 start_virtual_display() {
-  local fifo
-  fifo="$(mktemp -u)"
+  local screen="${1:-1280x1024x24}" dir fifo number
+  dir="$(mktemp -d /tmp/lumivel-xvfb-XXXXXX)"
+  fifo="$dir/displayfd"
   mkfifo "$fifo"
   # -displayfd lets the server pick a free number and tell us once it accepts connections;
   # -noreset keeps it from resetting, and dropping new connections, whenever its last client leaves.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
-  local number
+  at_exit "kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null"
   read -r number <"$fifo"
-  rm -f "$fifo"
+  rm -rf "$dir"
   [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$number"
-  trap 'kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null' EXIT
-  say "virtual display $DISPLAY"
+  say "virtual display $DISPLAY ($screen)"
 }

@@ -19,7 +19,7 @@ TEST_F(SplashTest, TheConfigurationChoosesPictureTargetAndStatusTextFromTheFirst
   EXPECT_EQ(geometry.height, 200);
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Starting App...");
   ASSERT_TRUE(WaitForWorkFile("target.log"));
-  EXPECT_EQ(ReadWorkFile("target.log"), WorkDir() + "\narg:" + AppDir() + "/App.exe\n");
+  EXPECT_EQ(ReadWorkFile("target.log"), ProgramPath(WorkDir()) + "\narg:" + ProgramPath(AppDir() + "/App.exe") + "\n");
 
   // The label showed the status text from the start: the same pixels as when the status file
   // is later rewritten to that text (and not, say, the picture's name).
@@ -39,7 +39,7 @@ TEST_F(SplashTest, AnEmptyFirstConfigurationLineNamesNoPicture) {
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
-  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"),
+  EXPECT_EQ(MessageText(box),
             "Cannot open file .\n\nThe file path, its name, or its extension may be invalid or they don't exist.");
   PressKey(XK_Escape);
   EXPECT_EQ(WaitForExit(), 1);

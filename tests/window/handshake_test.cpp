@@ -35,7 +35,7 @@ TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideT
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "exactly 13 bytes, no line terminator";
   // The target ran from the program's own folder, in the program's current directory.
   ASSERT_TRUE(WaitForWorkFile("target.log"));
-  EXPECT_EQ(ReadWorkFile("target.log"), WorkDir() + "\narg:" + AppDir() + "/Demo.exe\n");
+  EXPECT_EQ(ReadWorkFile("target.log"), ProgramPath(WorkDir()) + "\narg:" + ProgramPath(AppDir() + "/Demo.exe") + "\n");
 }
 
 TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
@@ -122,7 +122,7 @@ TEST_F(HandshakeTest, AStatusFileThatCannotBeWrittenIsReportedAndTheSplashEndsAt
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
-  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"), "The file could not be saved");
+  EXPECT_EQ(MessageText(box), "The file could not be saved");
   PressKey(XK_Return);
   EXPECT_EQ(WaitForExit(2s), 0);
   EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is launched all the same";
@@ -132,8 +132,8 @@ TEST_F(HandshakeTest, ATargetThatCannotBeStartedIsReportedAndEndsWithStatusOne) 
   Start();  // no Demo.exe beside the program
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
-  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"),
-            "The program could not be started: " + AppDir() + "/Demo.exe");
+  EXPECT_EQ(MessageText(box),
+            "The program could not be started: " + ProgramPath(AppDir() + "/Demo.exe"));
   EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None));
   PressKey(XK_Escape);
   EXPECT_EQ(WaitForExit(), 1);
@@ -141,7 +141,7 @@ TEST_F(HandshakeTest, ATargetThatCannotBeStartedIsReportedAndEndsWithStatusOne) 
 }
 
 TEST_F(HandshakeTest, TheBundledDemoReportsItsStepsAndEndsTheSplash) {
-  std::filesystem::copy_file(DEMO_EXE, AppDir() + "/Demo.exe");
+  InstallDemo();
   setenv("LUMIVEL_DEMO_STEP_MS", "150", 1);
   setenv("LUMIVEL_DEMO_SHOW_MS", "0", 1);
   StartAndWaitForWindow();

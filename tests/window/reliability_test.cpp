@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -42,26 +44,30 @@ class ReliabilityTest : public SplashTest {
   }
 };
 
+// For ten seconds alternates rewriting the status file in place and renaming a new one over it,
+// then deletes it: a process of the test's own, so that it plays the target for either build.
+pid_t StartRewriter(const std::string& statusFile) {
+  const pid_t rewriter = fork();
+  if (rewriter != 0) return rewriter;
+  const std::string draft = statusFile + ".new";
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < end) {
+    std::ofstream(statusFile, std::ios::trunc) << "Line A\n";
+    std::ofstream(draft, std::ios::trunc) << "Line B\n";
+    std::rename(draft.c_str(), statusFile.c_str());
+  }
+  std::remove(statusFile.c_str());
+  _exit(0);
+}
+
 TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
-  // Waits for "go", then for ten seconds alternates rewriting the file in place and renaming a
-  // new one over it, then deletes it.
-  const std::string target = AppDir() + "/Demo.exe";
-  std::ofstream(target) << "#!/bin/sh\n"
-                           "echo $$ >> target.pid\n"
-                           "while [ ! -e go ]; do sleep 0.01; done\n"
-                           "end=$(( $(date +%s) + 10 ))\n"
-                           "while [ $(date +%s) -lt $end ]; do\n"
-                           "  printf 'Line A\\n' > waiting.tmp\n"
-                           "  printf 'Line B\\n' > waiting.tmp.new; mv waiting.tmp.new waiting.tmp\n"
-                           "done\n"
-                           "rm -f waiting.tmp\n";
-  chmod(target.c_str(), 0755);
+  InstallIdleTarget();
   StartWithPicture();
   std::set<std::vector<std::uint32_t>> allowed = {BandFor("Line A"), BandFor("Line B"), BandFor("")};
   ASSERT_EQ(allowed.size(), 3u);
   const long memoryBefore = MemoryKiB(pid_, "VmRSS");
 
-  WriteWorkFile("go", std::string());
+  const pid_t rewriter = StartRewriter(WorkPath("waiting.tmp"));
   int samples = 0, unexpected = 0;
   while (WorkFileExists("waiting.tmp") || samples == 0) {
     if (allowed.count(Grab(LabelBand())) == 0) ++unexpected;
@@ -69,6 +75,7 @@ TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
     std::this_thread::sleep_for(7ms);
   }
   const long memoryAfter = MemoryKiB(pid_, "VmRSS");
+  waitpid(rewriter, nullptr, 0);
   EXPECT_EQ(WaitForExit(2s), 0);
   EXPECT_GT(samples, 100);
   EXPECT_EQ(unexpected, 0) << "of " << samples << " screenshots of the label";
@@ -149,7 +156,7 @@ TEST_F(ReliabilityTest, APictureNameThatIsNotUtf8IsShownAsWindows1252) {
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
-  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"),
+  EXPECT_EQ(MessageText(box),
             "Cannot open file \xC3\xA9t\xC3\xA9\x01.bmp.\n\nThe file path, its name, or its extension may be "
             "invalid or they don't exist.");
   PressKey(XK_Return);
@@ -198,6 +205,7 @@ class PrivateServer {
 };
 
 TEST_F(ReliabilityTest, LosingTheDisplayEndsTheSplashAtOnceWithOneLine) {
+  if (UnderWine()) GTEST_SKIP() << "losing the X server is Wine's to handle, not the Windows program's";
   InstallIdleTarget();
   WritePicture("LumivelBackgroundPicture.bmp", 100, 80);
   PrivateServer server;

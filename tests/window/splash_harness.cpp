@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,12 +28,40 @@ Atom AtomOf(Display* display, const char* name) { return XInternAtom(display, na
 
 // One connection for the whole test program: an X server with no client left resets itself and
 // drops connections that arrive meanwhile, so the tests never let the count fall to zero.
+// Windows come and go while the tests look at them; a request about one that has just gone is
+// answered with an error that must not end the test program.
 Display* SharedDisplay() {
-  static Display* const display = XOpenDisplay(nullptr);
+  static Display* const display = [] {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    return XOpenDisplay(nullptr);
+  }();
   return display;
 }
 
+// Whether the window carries the Motif hints of a window without decorations.
+bool Undecorated(const std::vector<long>& motif) { return motif.size() == 5 && (motif[0] & 2) && motif[2] == 0; }
+
 }  // namespace
+
+const ProgramUnderTest& UnderTest() {
+  static const ProgramUnderTest program = [] {
+    ProgramUnderTest p;
+    const char* windows = std::getenv("LUMIVEL_WINDOWS_BUILD");
+    if (windows == nullptr || *windows == '\0') {
+      p.program = LUMIVEL_EXE;
+      p.demo = DEMO_EXE;
+      return p;
+    }
+    p.wine = true;
+    p.program = std::string(windows) + "/lumivel.exe";
+    p.demo = std::string(windows) + "/Demo.exe";
+    p.tool = std::string(windows) + "/window_test_tool.exe";
+    const char* loader = std::getenv("WINELOADER");
+    p.loader = loader != nullptr && *loader != '\0' ? loader : "/usr/lib/wine/wine64";
+    return p;
+  }();
+  return program;
+}
 
 void SplashTest::SetUp() {
   display_ = SharedDisplay();
@@ -43,7 +72,7 @@ void SplashTest::SetUp() {
   fs::create_directories(AppDir());
   fs::create_directories(WorkDir());
   // A copy, not a link: the program finds its target beside the file it was started from.
-  fs::copy_file(LUMIVEL_EXE, AppDir() + "/lumivel");
+  fs::copy_file(UnderTest().program, AppDir() + "/" + ProgramName());
 }
 
 void SplashTest::TearDown() {
@@ -99,6 +128,12 @@ void SplashTest::WritePicture(const std::string& name, int width, int height) co
 
 void SplashTest::InstallIdleTarget(const std::string& name) const {
   const std::string path = AppDir() + "/" + name;
+  // The Windows tool plays the same part: it records into target.log and idles until the test's
+  // folder is gone.
+  if (UnderWine()) {
+    fs::copy_file(UnderTest().tool, path);
+    return;
+  }
   std::ofstream script(path);
   script << "#!/bin/sh\n"
             "echo $$ >> target.pid\n"
@@ -109,8 +144,65 @@ void SplashTest::InstallIdleTarget(const std::string& name) const {
   chmod(path.c_str(), 0755);
 }
 
+void SplashTest::InstallDemo() const { fs::copy_file(UnderTest().demo, AppDir() + "/Demo.exe"); }
+
+std::string SplashTest::ProgramPath(const std::string& path) const {
+  if (!UnderWine()) return path;
+  // Wine's drive Z: is the root of the file system, with backslashes between the names.
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+std::string SplashTest::ProgramClass() const {
+  return UnderWine() ? std::string("lumivel.exe\0lumivel.exe\0", 24) : std::string("lumivel\0Lumivel\0", 16);
+}
+
+namespace {
+
+// Runs the loader on the tool in `directory`, standard output to `out` (or left as it is).
+[[noreturn]] void ExecTool(const std::string& directory, const std::vector<std::string>& arguments, int out) {
+  if (out >= 0) dup2(out, 1);
+  if (chdir(directory.c_str()) != 0) _exit(127);
+  std::vector<char*> argv{const_cast<char*>(UnderTest().loader.c_str()), const_cast<char*>(UnderTest().tool.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t SplashTest::StartTool(const std::vector<std::string>& arguments) {
+  const pid_t tool = fork();
+  if (tool == 0) ExecTool(WorkDir(), arguments, -1);
+  return tool;
+}
+
+std::string SplashTest::RunTool(const std::vector<std::string>& arguments) {
+  int out[2];
+  if (pipe(out) != 0) return std::string();
+  const pid_t tool = fork();
+  if (tool == 0) {
+    close(out[0]);
+    ExecTool(WorkDir(), arguments, out[1]);
+  }
+  close(out[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  waitpid(tool, nullptr, 0);
+  return output;
+}
+
 pid_t SplashTest::Start(bool withDisplay) {
-  const std::string exe = AppDir() + "/lumivel";
+  const std::string exe = AppDir() + "/" + ProgramName();
   const std::string work = WorkDir();
   const std::string log = WorkPath("stderr.log");
   pid_ = fork();
@@ -119,7 +211,12 @@ pid_t SplashTest::Start(bool withDisplay) {
     const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     if (!withDisplay) unsetenv("DISPLAY");
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    if (UnderWine()) {
+      const char* loader = UnderTest().loader.c_str();
+      execl(loader, loader, exe.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   return pid_;
@@ -142,24 +239,40 @@ std::optional<int> SplashTest::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 Window SplashTest::FindWindow(WindowKind kind) {
-  const std::string wanted =
-      kind == WindowKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL";
+  XSync(display_, False);
+  // Top-level windows, and under a reparenting window manager the clients inside its frames.
+  std::vector<Window> candidates;
   Window root, parent, *children = nullptr;
   unsigned count = 0;
-  XSync(display_, False);
   if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return None;
-  Window found = None;
-  for (unsigned i = 0; i < count && found == None; ++i) {
-    const auto pid = CardinalProperty(children[i], "_NET_WM_PID", "CARDINAL");
-    if (pid.empty() || pid[0] != pid_) continue;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
-      continue;
-    const auto types = AtomListProperty(children[i], "_NET_WM_WINDOW_TYPE");
-    if (!types.empty() && types[0] == wanted) found = children[i];
+  for (unsigned i = 0; i < count; ++i) {
+    candidates.push_back(children[i]);
+    Window* inner = nullptr;
+    unsigned innerCount = 0;
+    if (XQueryTree(display_, children[i], &root, &parent, &inner, &innerCount)) {
+      candidates.insert(candidates.end(), inner, inner + innerCount);
+      if (inner) XFree(inner);
+    }
   }
   if (children) XFree(children);
-  return found;
+  for (const Window candidate : candidates) {
+    const auto pid = CardinalProperty(candidate, "_NET_WM_PID", "CARDINAL");
+    if (pid.empty() || pid[0] != pid_) continue;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, candidate, &attributes) || attributes.map_state != IsViewable) continue;
+    // Wine names every window of a Windows program a normal one; the splash is the one without
+    // decorations, a message box has its frame.
+    if (UnderWine()) {
+      const bool undecorated = Undecorated(CardinalProperty(candidate, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS"));
+      if (undecorated == (kind == WindowKind::Main)) return candidate;
+      continue;
+    }
+    const std::string wanted =
+        kind == WindowKind::Dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL";
+    const auto types = AtomListProperty(candidate, "_NET_WM_WINDOW_TYPE");
+    if (!types.empty() && types[0] == wanted) return candidate;
+  }
+  return None;
 }
 
 Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout) {
@@ -237,6 +350,15 @@ std::vector<std::string> SplashTest::AtomListProperty(Window window, const char*
     }
   }
   return names;
+}
+
+std::string SplashTest::MessageText(Window box) {
+  if (!UnderWine()) return TextProperty(box, "_LUMIVEL_MESSAGE_TEXT");
+  // A Windows message box keeps its text to itself; the tool reads it as an accessibility tool
+  // would. Its first line is the title.
+  const std::string shown = RunTool({"read-box"});
+  const std::size_t titleEnd = shown.find('\n');
+  return titleEnd == std::string::npos ? std::string() : shown.substr(titleEnd + 1);
 }
 
 std::vector<std::uint32_t> SplashTest::Grab(const Geometry& area) {

@@ -1,5 +1,7 @@
 // Window tests: runs the real program against the X server the test command started, and reads
 // what a user would see: windows, their properties and their pixels. Answers boxes by key press.
+// The same tests drive the native build and, when the environment names one, the Windows build
+// under Wine; only this harness knows the difference.
 #pragma once
 
 // gtest first: Xlib's None macro would otherwise rename one of gtest's own types.
@@ -18,6 +20,17 @@ namespace windowtest {
 using namespace std::chrono_literals;
 
 enum class WindowKind { Main, Dialog };
+
+// The program the tests drive. LUMIVEL_WINDOWS_BUILD names a Windows build folder (lumivel.exe,
+// Demo.exe and window_test_tool.exe in it) to drive under Wine; otherwise the native build.
+struct ProgramUnderTest {
+  bool wine = false;
+  std::string program;  // copied into each test's app/ folder
+  std::string demo;     // the bundled demo target
+  std::string tool;     // Wine only: the target, file holder and box reader of the tests
+  std::string loader;   // Wine only: the 64-bit loader
+};
+const ProgramUnderTest& UnderTest();
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
@@ -45,8 +58,22 @@ class SplashTest : public ::testing::Test {
   void ReportStatus(const std::string& content) const;
   // Writes the test pattern as a 24-bit bitmap.
   void WritePicture(const std::string& name, int width, int height) const;
-  // A target that records its arguments and directory into work/target.log and then idles.
+  // A target that records its directory and arguments into work/target.log and then idles.
   void InstallIdleTarget(const std::string& name = "Demo.exe") const;
+  // The bundled demo target, as Demo.exe beside the program.
+  void InstallDemo() const;
+
+  bool UnderWine() const { return UnderTest().wine; }
+  // How the program names a path of ours: as it is natively, on drive Z: under Wine.
+  std::string ProgramPath(const std::string& path) const;
+  // The program file's name in app/.
+  std::string ProgramName() const { return UnderWine() ? "lumivel.exe" : "lumivel"; }
+  // What WM_CLASS says the program is.
+  std::string ProgramClass() const;
+  // Under Wine only: runs the test tool in work/ with these arguments and returns its standard
+  // output, or starts it and returns at once with its process id.
+  std::string RunTool(const std::vector<std::string>& arguments);
+  pid_t StartTool(const std::vector<std::string>& arguments);
 
   // Starts the program in work/, its standard error going to work/stderr.log.
   pid_t Start(bool withDisplay = true);
@@ -62,6 +89,8 @@ class SplashTest : public ::testing::Test {
   std::string TextProperty(Window window, const char* name);
   std::vector<long> CardinalProperty(Window window, const char* name, const char* type);
   std::vector<std::string> AtomListProperty(Window window, const char* name);
+  // The text of a message box, as UTF-8; "" if there is none.
+  std::string MessageText(Window box);
   // Screen pixels as 0xRRGGBB, row by row.
   std::vector<std::uint32_t> Grab(const Geometry& area);
   void PressKey(unsigned long keysym);

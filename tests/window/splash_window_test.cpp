@@ -36,7 +36,7 @@ TEST_F(SplashTest, ShowsThePictureCentredBorderlessAndOnTop) {
   EXPECT_EQ(motif[2], 0) << "no decorations";
   EXPECT_EQ(TextProperty(window, "_NET_WM_NAME"), "Lumivel");
   EXPECT_EQ(TextProperty(window, "WM_NAME"), "Lumivel");
-  EXPECT_EQ(TextProperty(window, "WM_CLASS"), std::string("lumivel\0Lumivel\0", 16));
+  EXPECT_EQ(TextProperty(window, "WM_CLASS"), ProgramClass());
 }
 
 TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
@@ -101,7 +101,7 @@ TEST_P(StartupFailureTest, ShowsOneBoxWithoutTheWindowAndEndsWithStatusOne) {
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   EXPECT_EQ(TextProperty(box, "_NET_WM_NAME"), "Lumivel");
-  EXPECT_EQ(TextProperty(box, "_LUMIVEL_MESSAGE_TEXT"), failure.message);
+  EXPECT_EQ(MessageText(box), failure.message);
   EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None)) << "the splash window never shows";
 
   PressKey(failure.answer);
@@ -154,6 +154,7 @@ TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
 }
 
 TEST_F(SplashTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
+  if (UnderWine()) GTEST_SKIP() << "a Windows program always has a desktop; Wine itself needs the display";
   WritePicture(kPicture, 40, 30);
   InstallIdleTarget();
   Start(false);

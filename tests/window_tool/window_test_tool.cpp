@@ -1,0 +1,97 @@
+// Windows only. The other side of the window tests when they drive the Windows build under Wine:
+// a target program, another process holding a file, and a reader of the message box a user sees.
+//
+//   (no arguments)        the target: records where and how it was started into target.log,
+//                         then idles until target.log is gone (the test's folder removed)
+//   hold FILE ACCESS      opens FILE with "write" (shares reading and writing) or "exclusive"
+//                         (shares nothing) access, writes "held" to FILE.held once it holds it,
+//                         and keeps it open until FILE.release appears
+//   read-box              prints the title and text of the message box on screen as UTF-8,
+//                         title, a line feed, then the text; status 1 when there is none
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Utf8(const wchar_t* text, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::string WindowText(HWND window) {
+  wchar_t buffer[8192];
+  const int length = GetWindowTextW(window, buffer, 8192);
+  return Utf8(buffer, length);
+}
+
+bool Exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Written whole under a new name and moved over the old one, so a reader never sees half of it.
+void WriteReplacing(const std::string& name, const std::string& content) {
+  const std::string draft = name + ".new";
+  HANDLE file = CreateFileA(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+  MoveFileExA(draft.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+int BeTarget(int argc, char** argv) {
+  char directory[MAX_PATH * 4];
+  GetCurrentDirectoryA(sizeof directory, directory);
+  char module[MAX_PATH * 4];
+  GetModuleFileNameA(nullptr, module, sizeof module);
+  std::string log = std::string(directory) + "\narg:" + module + "\n";
+  for (int i = 1; i < argc; ++i) log += std::string("arg:") + argv[i] + "\n";
+  WriteReplacing("target.log", log);
+  for (int waited = 0; waited < 600 && Exists("target.log"); ++waited) Sleep(100);
+  return 0;
+}
+
+int Hold(const std::string& name, const std::string& access) {
+  const DWORD share = access == "write" ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  WriteReplacing(name + ".held", "held");
+  for (int waited = 0; waited < 600 && !Exists(name + ".release"); ++waited) Sleep(50);
+  CloseHandle(file);
+  return 0;
+}
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  char className[64];
+  if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
+      std::strcmp(className, "#32770") == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int ReadBox() {
+  HWND box = nullptr;
+  EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+  if (!box) return 1;
+  // A message box shows its text in the static control with the id 0xFFFF.
+  HWND text = GetDlgItem(box, 0xFFFF);
+  std::printf("%s\n%s", WindowText(box).c_str(), text ? WindowText(text).c_str() : "");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return BeTarget(argc, argv);
+  const std::string command = argv[1];
+  if (command == "hold" && argc == 4) return Hold(argv[2], argv[3]);
+  if (command == "read-box" && argc == 2) return ReadBox();
+  std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box]\n");
+  return 2;
+}
