@@ -108,8 +108,12 @@ TEST_F(ReliabilityTest, ABigPictureLoadsAndShowsFromTheTopLeftCorner) {
   StartWithPicture(kBigWidth, kBigHeight);
   EXPECT_EQ(window_.x, 0);
   EXPECT_EQ(window_.y, 0);
-  EXPECT_EQ(window_.width, kBigWidth);
-  EXPECT_EQ(window_.height, kBigHeight);
+  // Wine marks a window that covers the whole screen full-screen, and the window manager then
+  // fits it to the screen; Windows itself keeps the size.
+  if (!UnderWine()) {
+    EXPECT_EQ(window_.width, kBigWidth);
+    EXPECT_EQ(window_.height, kBigHeight);
+  }
   const auto corner = Grab({0, 0, 64, 64});
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)

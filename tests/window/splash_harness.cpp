@@ -355,10 +355,13 @@ std::vector<std::string> SplashTest::AtomListProperty(Window window, const char*
 std::string SplashTest::MessageText(Window box) {
   if (!UnderWine()) return TextProperty(box, "_LUMIVEL_MESSAGE_TEXT");
   // A Windows message box keeps its text to itself; the tool reads it as an accessibility tool
-  // would. Its first line is the title.
-  const std::string shown = RunTool({"read-box"});
+  // would. Its first line is the title; Windows keeps line breaks in controls as CR LF.
+  std::string shown = RunTool({"read-box"});
   const std::size_t titleEnd = shown.find('\n');
-  return titleEnd == std::string::npos ? std::string() : shown.substr(titleEnd + 1);
+  if (titleEnd == std::string::npos) return std::string();
+  shown.erase(0, titleEnd + 1);
+  for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+  return shown;
 }
 
 std::vector<std::uint32_t> SplashTest::Grab(const Geometry& area) {
