@@ -34,8 +34,9 @@ class File {
   std::ptrdiff_t Read(void* out, std::size_t count) const;
 
   enum class ReadAtResult { Complete, EndOfFile, Error };
-  // Reads exactly `count` bytes at `offset`, leaving the current position alone; EndOfFile when
-  // the file ends first (it is shorter than its size said, or shrank since).
+  // Reads exactly `count` bytes at `offset`; EndOfFile when the file ends first (it is shorter
+  // than its size said, or shrank since). The current position is the system's affair after it
+  // (POSIX keeps it, Windows moves it), so a file is read either this way or with Read.
   ReadAtResult ReadAt(std::uint64_t offset, void* out, std::size_t count) const;
 
   // Writes every byte or reports that it could not.

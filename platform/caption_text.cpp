@@ -91,4 +91,14 @@ DisplayText ToDisplayText(const std::string& caption, Accelerators accelerators)
   return text;
 }
 
+bool IsValidUtf8(const char* bytes, std::size_t size) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t n = Utf8SequenceLength(s + i, size - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 }  // namespace platform

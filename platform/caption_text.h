@@ -24,4 +24,8 @@ enum class Accelerators { Shown, Literal };
 // bytes are kept; the font decides how they look. Only the first MaxDrawnCaptionBytes are read.
 DisplayText ToDisplayText(const std::string& caption, Accelerators accelerators = Accelerators::Shown);
 
+// Whether the `size` bytes at `bytes` are well-formed UTF-8 throughout: no overlong forms, no
+// surrogates, nothing past U+10FFFF, no sequence cut short.
+bool IsValidUtf8(const char* bytes, std::size_t size);
+
 }  // namespace platform

@@ -32,6 +32,7 @@ std::string WindowText(HWND window) {
 bool Exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Written whole under a new name and moved over the old one, so a reader never sees half of it.
+// Replacing a file that another process has open fails until it is closed, so it is retried.
 void WriteReplacing(const std::string& name, const std::string& content) {
   const std::string draft = name + ".new";
   HANDLE file = CreateFileA(draft.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -39,7 +40,10 @@ void WriteReplacing(const std::string& name, const std::string& content) {
   DWORD written = 0;
   WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
   CloseHandle(file);
-  MoveFileExA(draft.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (MoveFileExA(draft.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    Sleep(5);
+  }
 }
 
 int BeTarget(int argc, char** argv) {

@@ -1,0 +1,81 @@
+// Windows only. Label text through GDI: the form's font, DrawTextW's own "&" rule, measured and
+// drawn the same way.
+#include "platform/win32/fonts.h"
+
+#include <map>
+#include <utility>
+
+#include "platform/backend.h"
+#include "platform/sysutils.h"
+#include "platform/win32/gdi_colour.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::win32 {
+namespace {
+
+// Without DT_NOPREFIX, DrawTextW applies the label's rule itself: "&" underlines the next
+// character and "&&" draws one. One line: line feeds and carriage returns do not break it.
+constexpr UINT kCaptionFormat = DT_SINGLELINE | DT_NOCLIP | DT_LEFT | DT_TOP;
+
+// Measuring needs a device context but no window; one compatible with the screen measures as the
+// window's own would.
+HDC MeasuringDC() {
+  // CreateCompatibleDC: a memory DC like the screen's when given none; null on failure.
+  static const HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) throw Exception("Cannot create a device context for measuring text");
+  return dc;
+}
+
+}  // namespace
+
+HFONT FontFor(const TFont& font) {
+  static std::map<std::pair<std::string, int>, HFONT> created;
+  const auto key = std::make_pair(font.Name, font.Height);
+  const auto found = created.find(key);
+  if (found != created.end()) return found->second;
+  // CreateFontA: a negative height asks for that character height (the cell without its
+  // internal leading), as TFont's Height means it. The font mapper picks the closest face when
+  // there is no exact one; null only when the system cannot create a font at all.
+  const HFONT made = CreateFontA(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+  if (!made) throw Exception("Cannot create the font " + font.Name);
+  created.emplace(key, made);
+  return made;
+}
+
+void DrawCaption(HDC dc, const TFont& font, const std::string& caption, int x, int y,
+                 const RECT& clip) {
+  const std::wstring text = ToWide(caption);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  SelectObject(dc, FontFor(font));
+  // Transparent: only the glyphs cover what lies beneath.
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ToColorRef(font.Color));
+  RECT at{x, y, x, y};  // DT_NOCLIP: the text runs on past this empty rectangle
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &at, kCaptionFormat);
+  RestoreDC(dc, saved);
+}
+
+}  // namespace platform::win32
+
+namespace platform::backend {
+
+TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
+  const HDC dc = win32::MeasuringDC();
+  const HGDIOBJ previous = SelectObject(dc, win32::FontFor(font));
+  const std::wstring text = win32::ToWide(caption);
+  // DrawTextW with DT_CALCRECT: draws nothing, widens the rectangle to the text as the same call
+  // would draw it, "&" rule included.
+  RECT extent{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent, win32::kCaptionFormat | DT_CALCRECT);
+  // The height is the font's line height, which is what DrawTextW gives one line; read from the
+  // metrics, it holds for an empty caption too, which has no line to measure.
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  return {extent.right - extent.left, metrics.tmHeight};
+}
+
+}  // namespace platform::backend

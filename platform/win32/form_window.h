@@ -1,0 +1,52 @@
+// Windows only. The window behind a TForm: a frameless popup, top-most when the form stays on
+// top, with an entry on the taskbar.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/backend.h"
+#include "platform/classes.h"
+
+namespace platform {
+class TForm;
+}
+
+namespace platform::win32 {
+
+// Always WS_POPUP: a form's bounds are its client area, and only a window without a frame has
+// the same bounds as its client area.
+class FormWindow : public platform::FormWindow {
+ public:
+  // Registers the forms' window class, once; false when the system refuses.
+  static bool RegisterWindowClass();
+
+  // Lets the controls of every form with a window settle their sizes (TForm::AdjustControls),
+  // run by the message loop before it waits. A label whose caption changed repaints its new
+  // area only once that area is known; when its old area was empty (an empty caption has no
+  // width), nothing else would ever ask for a paint.
+  static void SettleControls();
+
+  // Created hidden. Throws Exception when the system cannot create the window.
+  explicit FormWindow(TForm& form);
+  ~FormWindow() override;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  void Place(const TRect& bounds) override;
+  void Map() override;
+  void Unmap() override;
+  void Invalidate(const TRect& area) override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // True when the message is handled here and `result` is its answer; otherwise the system's
+  // default handling follows.
+  bool Handle(UINT message, WPARAM wParam, LRESULT& result);
+  void Paint();
+
+  TForm& form_;
+  HWND hwnd_ = nullptr;
+  TRect bounds_;
+};
+
+}  // namespace platform::win32
