@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bmp_writer.h"
+
 namespace bench {
 
 // ---------------------------------------------------------------------------------------------
@@ -147,35 +149,10 @@ inline Picture MakePicture(int width, int height) {
   return p;
 }
 
-// 24 bits, uncompressed, bottom-up, rows padded to four bytes.
+// 24 bits, uncompressed, bottom-up, rows padded to four bytes, by the tests' own writer.
 inline void WriteBmp(const Picture& p, const std::string& path) {
-  const std::uint32_t stride = (static_cast<std::uint32_t>(p.width) * 3 + 3) & ~3u;
-  const std::uint32_t dataSize = stride * static_cast<std::uint32_t>(p.height);
-  std::vector<unsigned char> file(54 + dataSize, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(p.width));
-  put32(22, static_cast<std::uint32_t>(p.height));
-  file[26] = 1;   // planes
-  file[28] = 24;  // bits per pixel
-  put32(34, dataSize);
-  put32(38, 2835);  // 72 dpi
-  put32(42, 2835);
-  for (int y = 0; y < p.height; ++y) {
-    unsigned char* row = &file[54 + stride * static_cast<std::uint32_t>(p.height - 1 - y)];
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      row[3 * x] = static_cast<unsigned char>(c);
-      row[3 * x + 1] = static_cast<unsigned char>(c >> 8);
-      row[3 * x + 2] = static_cast<unsigned char>(c >> 16);
-    }
-  }
+  const std::vector<std::uint8_t> file =
+      testsupport::Bitmap24(p.width, p.height, [&p](int x, int y) { return p.At(x, y); });
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                static_cast<std::streamsize>(file.size()));
 }

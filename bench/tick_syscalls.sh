@@ -18,8 +18,7 @@ if [[ $# -lt 1 || $# -gt 2 || ! -x $1 ]]; then
 fi
 lumivel=$(readlink -f "$1")
 baseline=${2:+$(readlink -f "$2")}
-width=400
-height=300
+picture=$(dirname "$(readlink -f "$0")")/../demo/LumivelBackgroundPicture.bmp
 
 dir=$(mktemp -d /tmp/lumivel-strace-XXXXXX)
 pid=
@@ -37,24 +36,15 @@ cp "$lumivel" "$dir/lumivel"
 printf '#!/bin/sh\nexit 0\n' >"$dir/Demo.exe"
 chmod 755 "$dir/Demo.exe"
 
-# Little-endian fields as \xNN escapes, turned into bytes by printf %b.
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
-le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)); }
-# 24-bit bottom-up BMP of one light colour; 400 * 3 bytes is already a multiple of four.
-data=$((width * height * 3))
-{
-  printf 'BM'
-  printf %b "$(le32 $((54 + data)))$(le32 0)$(le32 54)"
-  printf %b "$(le32 40)$(le32 $width)$(le32 $height)$(le16 1)$(le16 24)$(le32 0)$(le32 $data)"
-  printf %b "$(le32 2835)$(le32 2835)$(le32 0)$(le32 0)"
-  head -c "$data" /dev/zero | tr '\0' '\310'
-} >"$dir/LumivelBackgroundPicture.bmp"
+# The demo picture: the window is told by its size, so that is read from the picture's header.
+cp "$picture" "$dir/LumivelBackgroundPicture.bmp"
+read -r width height < <(od -An -t d4 --endian=little -j 18 -N 8 "$picture")
 
 echo "== system calls per 100 ms tick while waiting (strace attached after the window showed) =="
 echo "date:         $(date '+%Y-%m-%d %H:%M:%S %Z')"
 echo "nproc:        $(nproc)   load average (1/5/15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "X server:     $DISPLAY"
-echo "picture:      ${width}x${height}, 24-bit BMP"
+echo "picture:      ${width}x${height}, 24-bit BMP (demo/LumivelBackgroundPicture.bmp)"
 echo "traced:       ${seconds} s per program with $(strace -V | head -n1)"
 
 # trace NAME COMMAND...: starts COMMAND in the run directory, waits for its window of the

@@ -1,20 +1,51 @@
 # The tests: one program per layer; every *_test.cpp of a folder joins it without a CMake edit.
 # Included from the top-level CMakeLists.txt when LUMIVEL_TESTS is on.
-find_package(GTest REQUIRED)
+# A test that only one system can run is named for it: *_posix_test.cpp or *_win32_test.cpp.
+if(WIN32)
+  # Cross-built: GoogleTest from the sources Debian installs, compiled by the same mingw-w64.
+  # Its Windows port uses Windows threads; winpthreads would only add a second kind.
+  set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest on Windows threads")
+  set(INSTALL_GTEST OFF CACHE BOOL "Nothing of GoogleTest is installed")
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(library gtest gmock gtest_main)
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+  endforeach()
+  set(LUMIVEL_OTHER_SYSTEM posix)
+  # Listing the tests means running the program under Wine: at test time, not in the build.
+  set(LUMIVEL_DISCOVERY DISCOVERY_MODE PRE_TEST)
+else()
+  find_package(GTest REQUIRED)
+  set(LUMIVEL_OTHER_SYSTEM win32)
+  set(LUMIVEL_DISCOVERY)
+endif()
 include(GoogleTest)
 
 function(lumivel_test_program layer)
   file(GLOB sources CONFIGURE_DEPENDS tests/${layer}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_${LUMIVEL_OTHER_SYSTEM}_test\\.cpp$")
   add_executable(${layer}_tests ${sources})
   # Tests name their own support files from the top of the tree.
   target_include_directories(${layer}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${layer}_tests PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
-  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 ${LUMIVEL_DISCOVERY} PROPERTIES TIMEOUT 120)
 endfunction()
 
-lumivel_test_program(os lumivel_os)
-lumivel_test_program(files lumivel_files)
-lumivel_test_program(platform lumivel_platform)
+# The unit tests, one program per layer below the splash, each with the shared test support.
+file(GLOB LUMIVEL_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
+function(lumivel_unit_test_program layer)
+  lumivel_test_program(${layer} ${ARGN})
+  target_sources(${layer}_tests PRIVATE ${LUMIVEL_TEST_SUPPORT})
+  if(WIN32)
+    # The support counts open handles in the system's handle table.
+    target_link_libraries(${layer}_tests PRIVATE ntdll)
+  endif()
+endfunction()
+
+lumivel_unit_test_program(os lumivel_os)
+lumivel_unit_test_program(files lumivel_files)
+lumivel_unit_test_program(platform lumivel_platform)
 if(NOT WIN32)
   # The platform tests measure text in the real font, on the test X server.
   target_link_libraries(platform_tests PRIVATE PkgConfig::XLIBS)

@@ -1,7 +1,9 @@
 // Tests of WriteStatusFile and PollStatusFile against a recording view.
 #include "files/status_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -50,10 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WriteStatusFileTest,
     ::testing::Values(WriteCase{"DefaultStatusNoTerminator", "", "Loading . . ."},
                       WriteCase{"ZeroByteWrittenWhole", "", std::string("before\0after", 12)},
+                      // No text mode anywhere: a line feed gains no carriage return, nor loses one.
+                      WriteCase{"LineFeedWrittenAsIs", "", "a\nb"},
+                      WriteCase{"CrLfWrittenAsIs", "", "a\r\nb\r\n"},
                       WriteCase{"LongerFileTruncated", std::string(10000, 'o') + "\nold line\n", "new"},
                       WriteCase{"EmptyText", "old", ""}),
     [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
 
+#ifndef _WIN32
+// Windows has no umask; its counterpart checks the new file's attributes (status_file_win32_test).
 TEST_F(StatusFileTest, WriteCreatesAWritableFile) {
   const mode_t old = umask(022);
   RecordingView view;
@@ -63,6 +70,7 @@ TEST_F(StatusFileTest, WriteCreatesAWritableFile) {
   ASSERT_EQ(stat(Status, &st), 0);
   EXPECT_NE(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
 }
+#endif
 
 TEST_F(StatusFileTest, WriteOverDirectoryReportsOnce) {
   MakeDirectory(Status);

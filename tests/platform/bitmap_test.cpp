@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,22 +17,12 @@
 #include "platform/sysutils.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fuzz_seeds.h"
-#include "tests/support/open_fds.h"
+#include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -43,7 +32,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 
 Bytes Words(std::initializer_list<std::uint32_t> words) {
   Bytes b;
-  for (std::uint32_t w : words) Put32(b, w);
+  for (std::uint32_t w : words) testsupport::PutLe(b, w, 4);
   return b;
 }
 
@@ -69,51 +58,14 @@ Bytes Triples(std::initializer_list<std::uint32_t> rgb, std::size_t count) {
   return Entries(rgb, count, 3);
 }
 
-struct Layout {
-  std::uint32_t headerSize = 40;
-  std::int32_t width = 3;
-  std::int32_t height = 2;
-  std::uint16_t bits = 24;
-  std::uint32_t compression = 0;
-  std::uint32_t colorsUsed = 0;
-  Bytes headerMasks;   // the masks inside a V4 or V5 header
-  Bytes beforePixels;  // what follows the info header: masks of a 40-byte header, palette, gaps
-  Bytes pixels;        // rows as stored, padding included, or the RLE stream
-  std::optional<std::uint32_t> offBits;  // by default where `pixels` starts
-};
+using Layout = testsupport::BmpLayout;
+using testsupport::AssembleBmp;
 
-Bytes Assemble(const Layout& l) {
-  Bytes info;
-  Put32(info, l.headerSize);
-  if (l.headerSize == 12) {
-    Put16(info, static_cast<std::uint32_t>(l.width));
-    Put16(info, static_cast<std::uint32_t>(l.height));
-    Put16(info, 1);
-    Put16(info, l.bits);
-  } else {
-    Put32(info, static_cast<std::uint32_t>(l.width));
-    Put32(info, static_cast<std::uint32_t>(l.height));
-    Put16(info, 1);
-    Put16(info, l.bits);
-    Put32(info, l.compression);
-    Put32(info, static_cast<std::uint32_t>(l.pixels.size()));
-    Put32(info, 2835);
-    Put32(info, 2835);
-    Put32(info, l.colorsUsed);
-    Put32(info, 0);
-    info.insert(info.end(), l.headerMasks.begin(), l.headerMasks.end());
-    info.resize(l.headerSize, 0);
-  }
-  const auto start = static_cast<std::uint32_t>(14 + info.size() + l.beforePixels.size());
-  Bytes file{'B', 'M'};
-  Put32(file, start + static_cast<std::uint32_t>(l.pixels.size()));
-  Put32(file, 0);
-  Put32(file, l.offBits.value_or(start));
-  return Join({file, info, l.beforePixels, l.pixels});
-}
-
+// 3 x 2 unless a case says otherwise.
 Layout Plain(std::uint16_t bits, Bytes beforePixels, Bytes pixels) {
   Layout l;
+  l.width = 3;
+  l.height = 2;
   l.bits = bits;
   l.beforePixels = std::move(beforePixels);
   l.pixels = std::move(pixels);
@@ -165,37 +117,19 @@ std::vector<std::string> Hex(const std::vector<std::uint32_t>& pixels) {
   return out;
 }
 
-// Each test gets a directory of its own, removed afterwards, and must leave no descriptor open.
-class BitmapTest : public ::testing::Test {
+// Each test gets a folder of its own, removed afterwards, and must leave no file open.
+class BitmapTest : public testsupport::TempDirTest {
  protected:
-  void SetUp() override {
-    std::string base = ::testing::TempDir();
-    if (base.empty() || base.back() != '/') base += '/';
-    std::string pattern = base + "lumivel-bitmap-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    openFds_ = testsupport::OpenFdCount();
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(testsupport::OpenFdCount(), openFds_) << "a file was left open";
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
   // Each call writes a file of its own: a picture keeps reading the file it was loaded from.
   std::string Write(const Bytes& bytes) {
-    const std::string path = dir_ + "/pic" + std::to_string(written_++) + ".bmp";
+    const std::string path = Dir() + "/pic" + std::to_string(written_++) + ".bmp";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
-  std::string dir_;
-  int written_ = 0;
-
  private:
-  int openFds_ = 0;
+  int written_ = 0;
 };
 
 struct Variant {
@@ -229,45 +163,45 @@ std::vector<Variant> Variants() {
   return {
       // 10 x 2: a row spans two bytes; the unused low bits of the second are set.
       {"Palette1Bit",
-       Assemble(With(Plain(1, Quads({kC0, kC1}, 2), {0xB3, 0xBF, 0xEE, 0xEE, 0x4C, 0x7F, 0xEE, 0xEE}),
+       AssembleBmp(With(Plain(1, Quads({kC0, kC1}, 2), {0xB3, 0xBF, 0xEE, 0xEE, 0x4C, 0x7F, 0xEE, 0xEE}),
                      [](Layout& l) { l.width = 10; })),
        10, 2,
        {O(kC0), O(kC1), O(kC0), O(kC0), O(kC1), O(kC1), O(kC0), O(kC0), O(kC0), O(kC1),
         O(kC1), O(kC0), O(kC1), O(kC1), O(kC0), O(kC0), O(kC1), O(kC1), O(kC1), O(kC0)}},
-      {"Palette4Bit", Assemble(Plain(4, palette16, kRows4)), 3, 2,
+      {"Palette4Bit", AssembleBmp(Plain(4, palette16, kRows4)), 3, 2,
        {O(kC3), O(kC0), O(kC2), O(kC1), O(kC2), O(kC3)}},
-      {"Palette8Bit", Assemble(Plain(8, palette256, {200, 1, 255, 0xEE, 0, 2, 200, 0xEE})), 3, 2,
+      {"Palette8Bit", AssembleBmp(Plain(8, palette256, {200, 1, 255, 0xEE, 0, 2, 200, 0xEE})), 3, 2,
        {O(kC0), O(kC2), O(0x123456), O(0x123456), O(kC1), O(0xABCDEF)}},
       // Three colours; indices 3 and 255 lie beyond them.
       {"ShortPaletteBeyondIsBlack",
-       Assemble(With(Plain(8, Quads({kC0, kC1, kC2}, 3), {2, 3, 255, 0xEE, 0, 1, 2, 0xEE}),
+       AssembleBmp(With(Plain(8, Quads({kC0, kC1, kC2}, 3), {2, 3, 255, 0xEE, 0, 1, 2, 0xEE}),
                      [](Layout& l) { l.colorsUsed = 3; })),
        3, 2, {O(kC0), O(kC1), O(kC2), O(kC2), O(0), O(0)}},
       // 5-bit 3 scales to 25 and 1 to 8 (v * 255 / 31 rounded, not bit copies); the top bit is unused.
       {"Rgb555",
-       Assemble(Plain(16, {}, {0x00, 0x7C, 0x01, 0x0E, 0x1F, 0x80, 0xEE, 0xEE,
+       AssembleBmp(Plain(16, {}, {0x00, 0x7C, 0x01, 0x0E, 0x1F, 0x80, 0xEE, 0xEE,
                                0x00, 0x00, 0xFF, 0x7F, 0xE0, 0x03, 0xEE, 0xEE})),
        3, 2, {O(0), O(0xFFFFFF), O(0x00FF00), O(0xFF0000), O(0x198408), O(0x0000FF)}},
       // 6-bit green 5 scales to 20 and 32 to 130.
       {"BitFields565",
-       Assemble(BitFields16({0xF800, 0x07E0, 0x001F}, {0xA1, 0x18, 0x00, 0x04, 0xFF, 0xFF, 0xEE, 0xEE,
+       AssembleBmp(BitFields16({0xF800, 0x07E0, 0x001F}, {0xA1, 0x18, 0x00, 0x04, 0xFF, 0xFF, 0xEE, 0xEE,
                                                       0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xEE, 0xEE})),
        3, 2, {O(0xFF0000), O(0x00FF00), O(0x0000FF), O(0x191408), O(0x008200), O(0xFFFFFF)}},
-      {"Rgb24", Assemble(Rgb24()), 3, 2, kRgb24Pixels},
-      {"Rgb32FourthByteUnused", Assemble(Plain(32, {}, kRows32)), 3, 2,
+      {"Rgb24", AssembleBmp(Rgb24()), 3, 2, kRgb24Pixels},
+      {"Rgb32FourthByteUnused", AssembleBmp(Plain(32, {}, kRows32)), 3, 2,
        {O(0x302010), O(0x605040), O(0x908070), O(0x030201), O(0), O(0xFFFFFF)}},
       // Red in the first byte, blue in the third.
       {"BitFields32",
-       Assemble(With(Plain(32, Words({0x000000FF, 0x0000FF00, 0x00FF0000}), kRows32),
+       AssembleBmp(With(Plain(32, Words({0x000000FF, 0x0000FF00, 0x00FF0000}), kRows32),
                      [](Layout& l) { l.compression = 3; })),
        3, 2, {O(0x102030), O(0x405060), O(0x708090), O(0x010203), O(0), O(0xFFFFFF)}},
       {"AlphaBitFields32",
-       Assemble(With(Plain(32, Words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}), kRows32),
+       AssembleBmp(With(Plain(32, Words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}), kRows32),
                      [](Layout& l) { l.compression = 6; })),
        3, 2, kArgb32Pixels},
       // 4-4-4-4 with alpha on top: each 4-bit value v scales to v * 17.
       {"V4Argb4444",
-       Assemble(With(Plain(16, {}, {0x0F, 0xF0, 0x21, 0x84, 0x00, 0x00, 0xEE, 0xEE,
+       AssembleBmp(With(Plain(16, {}, {0x0F, 0xF0, 0x21, 0x84, 0x00, 0x00, 0xEE, 0xEE,
                                     0xFF, 0xFF, 0x50, 0x7A, 0x34, 0x12, 0xEE, 0xEE}),
                      [](Layout& l) {
                        l.headerSize = 108;
@@ -276,22 +210,22 @@ std::vector<Variant> Variants() {
                      })),
        3, 2, {0xFFFFFFFF, 0x77AA5500, 0x11223344, 0xFF0000FF, 0x88442211, 0x00000000}},
       {"V5Argb32",
-       Assemble(With(Plain(32, {}, kRows32),
+       AssembleBmp(With(Plain(32, {}, kRows32),
                      [](Layout& l) {
                        l.headerSize = 124;
                        l.compression = 3;
                        l.headerMasks = Words({0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000});
                      })),
        3, 2, kArgb32Pixels},
-      {"TopDown24", Assemble(With(Rgb24(), [](Layout& l) { l.height = -2; })), 3, 2,
+      {"TopDown24", AssembleBmp(With(Rgb24(), [](Layout& l) { l.height = -2; })), 3, 2,
        {O(0x030201), O(0x060504), O(0x090807), O(0x302010), O(0x605040), O(0x908070)}},
       {"CoreHeader4Bit",
-       Assemble(With(Plain(4, Triples({kC0, kC1, kC2, kC3}, 16), kRows4),
+       AssembleBmp(With(Plain(4, Triples({kC0, kC1, kC2, kC3}, 16), kRows4),
                      [](Layout& l) { l.headerSize = 12; })),
        3, 2, {O(kC3), O(kC0), O(kC2), O(kC1), O(kC2), O(kC3)}},
       // Run, delta, run, end of line, absolute run of 3 and its pad byte, end of line, end.
       {"Rle8",
-       Assemble(Rle8(4, 3, {0x02, 0x01, 0x00, 0x02, 0x01, 0x01, 0x01, 0x03, 0x00, 0x00,
+       AssembleBmp(Rle8(4, 3, {0x02, 0x01, 0x00, 0x02, 0x01, 0x01, 0x01, 0x03, 0x00, 0x00,
                             0x00, 0x03, 0x02, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01})),
        4, 3,
        {O(kC2), O(kC3), O(kC2), O(kC0),
@@ -299,7 +233,7 @@ std::vector<Variant> Variants() {
         O(kC1), O(kC1), O(kC0), O(kC0)}},
       // Absolute run of 5 nibbles in 3 bytes and a pad byte, end of line, delta, run, end.
       {"Rle4",
-       Assemble(With(Plain(4, palette16, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00,
+       AssembleBmp(With(Plain(4, palette16, {0x00, 0x05, 0x12, 0x31, 0x20, 0x00, 0x00, 0x00,
                                           0x00, 0x02, 0x02, 0x00, 0x03, 0x45, 0x00, 0x01}),
                      [](Layout& l) {
                        l.compression = 2;
@@ -308,18 +242,18 @@ std::vector<Variant> Variants() {
        5, 2, {O(kC0), O(kC0), O(kC4), O(kC5), O(kC4), O(kC1), O(kC2), O(kC3), O(kC1), O(kC2)}},
       // A run of 5 in the top row of 3 must not spill into the row below it.
       {"Rle8RunClippedAtRowEnd",
-       Assemble(Rle8(3, 2, {0x01, 0x02, 0x00, 0x00, 0x05, 0x01, 0x00, 0x01})), 3, 2,
+       AssembleBmp(Rle8(3, 2, {0x01, 0x02, 0x00, 0x00, 0x05, 0x01, 0x00, 0x01})), 3, 2,
        {O(kC1), O(kC1), O(kC1), O(kC2), O(kC0), O(kC0)}},
       // An optional palette and four more bytes lie between the header and the pixels.
       {"OffBitsSkipsAGap",
-       Assemble(With(Rgb24(),
+       AssembleBmp(With(Rgb24(),
                      [](Layout& l) {
                        l.colorsUsed = 2;
                        l.beforePixels = Join({Quads({kC1, kC2}, 2), {0xDE, 0xAD, 0xBE, 0xEF}});
                      })),
        3, 2, kRgb24Pixels},
       {"OffBitsZeroMeansAfterPalette",
-       Assemble(With(Plain(8, Quads({kC0, kC1}, 2), {1, 0, 1, 0xEE, 0, 0, 1, 0xEE}),
+       AssembleBmp(With(Plain(8, Quads({kC0, kC1}, 2), {1, 0, 1, 0xEE, 0, 0, 1, 0xEE}),
                      [](Layout& l) {
                        l.colorsUsed = 2;
                        l.offBits = 0;
@@ -393,15 +327,15 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 }
 
 std::vector<BadFile> BadFiles() {
-  const Bytes good = Assemble(Rgb24());
+  const Bytes good = AssembleBmp(Rgb24());
   const auto rgb24 = [](const std::function<void(Layout&)>& change) {
-    return Assemble(With(Rgb24(), change));
+    return AssembleBmp(With(Rgb24(), change));
   };
   Bytes notBm = good;
   notBm[1] = 'A';
   Bytes fourteenNotBm = Cut(good, 14);
   fourteenNotBm[0] = 'X';
-  const Bytes rle3x1 = Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x01}));
+  const Bytes rle3x1 = AssembleBmp(Rle8(3, 1, {0x03, 0x01, 0x00, 0x01}));
   const auto past = static_cast<std::uint32_t>(good.size() + 1);
   // 100 bytes in all: the 54 of the headers and 46 of pixels.
   const auto hundredBytes = [](std::int32_t side) {
@@ -423,9 +357,9 @@ std::vector<BadFile> BadFiles() {
       {"NoBM", Source::kBytes, notBm, kInvalid},
       {"FileHeaderOnly", Source::kBytes, Cut(good, 14), kReadError},
       {"CutInfoHeader", Source::kBytes, Cut(good, 14 + 30), kReadError},
-      {"CutBitFields", Source::kBytes, Cut(Assemble(BitFields16({0xF800, 0x07E0, 0x001F})), 14 + 40 + 10),
+      {"CutBitFields", Source::kBytes, Cut(AssembleBmp(BitFields16({0xF800, 0x07E0, 0x001F})), 14 + 40 + 10),
        kReadError},
-      {"CutPalette", Source::kBytes, Cut(Assemble(Plain(8, Quads({kC0}, 256), {})), 14 + 40 + 100),
+      {"CutPalette", Source::kBytes, Cut(AssembleBmp(Plain(8, Quads({kC0}, 256), {})), 14 + 40 + 100),
        kReadError},
       {"CutPixelData", Source::kBytes, Cut(good, good.size() - 1), kReadError},
       {"OffBitsBeyondFile", Source::kBytes, rgb24([&](Layout& l) { l.offBits = past; }), kReadError},
@@ -449,18 +383,18 @@ std::vector<BadFile> BadFiles() {
       {"NegativeWidth", Source::kBytes, rgb24([](Layout& l) { l.width = -3; }), kInvalid},
       {"Huge100000SquareIn100Bytes", Source::kBytes, rgb24(hundredBytes(100000)), kInvalid},
       {"LargeUncompressedIn100Bytes", Source::kBytes, rgb24(hundredBytes(16000)), kReadError},
-      {"ZeroBitField", Source::kBytes, Assemble(BitFields16({0xF800, 0, 0x001F})), kInvalid},
-      {"OverlappingBitFields", Source::kBytes, Assemble(BitFields16({0xF800, 0x0FE0, 0x001F})), kInvalid},
-      {"SplitBitField", Source::kBytes, Assemble(BitFields16({0xF400, 0x03E0, 0x001F})), kInvalid},
-      {"BitFieldOutsideThePixel", Source::kBytes, Assemble(BitFields16({0x1F0000, 0x03E0, 0x001F})),
+      {"ZeroBitField", Source::kBytes, AssembleBmp(BitFields16({0xF800, 0, 0x001F})), kInvalid},
+      {"OverlappingBitFields", Source::kBytes, AssembleBmp(BitFields16({0xF800, 0x0FE0, 0x001F})), kInvalid},
+      {"SplitBitField", Source::kBytes, AssembleBmp(BitFields16({0xF400, 0x03E0, 0x001F})), kInvalid},
+      {"BitFieldOutsideThePixel", Source::kBytes, AssembleBmp(BitFields16({0x1F0000, 0x03E0, 0x001F})),
        kInvalid},
       {"PaletteCount257", Source::kBytes,
-       Assemble(With(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; })), kInvalid},
-      {"RleTopDown", Source::kBytes, Assemble(Rle8(3, -1, {0x03, 0x01, 0x00, 0x01})), kInvalid},
+       AssembleBmp(With(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; })), kInvalid},
+      {"RleTopDown", Source::kBytes, AssembleBmp(Rle8(3, -1, {0x03, 0x01, 0x00, 0x01})), kInvalid},
       {"RlePastTheImage", Source::kBytes,
-       Assemble(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})), kInvalid},
+       AssembleBmp(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})), kInvalid},
       {"RleWithoutEnd", Source::kBytes, Cut(rle3x1, rle3x1.size() - 2), kReadError},
-      {"RleClaimsHugePicture", Source::kBytes, Assemble(Rle8(8192, 8192, {0x00, 0x01})), kInvalid},
+      {"RleClaimsHugePicture", Source::kBytes, AssembleBmp(Rle8(8192, 8192, {0x00, 0x01})), kInvalid},
   };
 }
 
@@ -476,12 +410,12 @@ TEST_P(BitmapBadFileTest, FailsWithItsExactError) {
       path = Write(c.bytes);
       break;
     case Source::kMissing:
-      path = dir_ + "/missing.bmp";
+      path = Dir() + "/missing.bmp";
       break;
     case Source::kEmptyName:
       break;
     case Source::kDirectory:
-      path = dir_;
+      path = Dir();
       break;
   }
   if (c.source != Source::kBytes) expected = "EFOpenError: Cannot open file " + path;
@@ -498,14 +432,14 @@ INSTANTIATE_TEST_SUITE_P(All, BitmapBadFileTest, ::testing::ValuesIn(BadFiles())
 
 TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   TBitmap bitmap;
-  bitmap.LoadFromFile(Write(Assemble(Rgb24())));
+  bitmap.LoadFromFile(Write(AssembleBmp(Rgb24())));
   const std::vector<std::uint32_t> before = bitmap.Pixels();
   // The last one fails halfway through decoding, after its pixels were allocated and written.
-  const Bytes pastTheImage = Assemble(Rle8(4, 1, {0x04, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}));
+  const Bytes pastTheImage = AssembleBmp(Rle8(4, 1, {0x04, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}));
   const std::vector<std::function<void()>> failures = {
-      [&] { bitmap.LoadFromFile(dir_ + "/missing.bmp"); },
-      [&] { bitmap.LoadFromFile(Write(Cut(Assemble(Rgb24()), 60))); },
-      [&] { bitmap.LoadFromFile(Write(Assemble(Plain(24, {}, {})))); },
+      [&] { bitmap.LoadFromFile(Dir() + "/missing.bmp"); },
+      [&] { bitmap.LoadFromFile(Write(Cut(AssembleBmp(Rgb24()), 60))); },
+      [&] { bitmap.LoadFromFile(Write(AssembleBmp(Plain(24, {}, {})))); },
       [&] { bitmap.LoadFromFile(Write(pastTheImage)); },
   };
   for (std::size_t i = 0; i < failures.size(); ++i) {
@@ -544,24 +478,25 @@ TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
 TEST_F(BitmapTest, RowsAreReadWhenFirstAskedForAndTheFileClosedOnceAllAre) {
   constexpr int kWidth = 301, kHeight = 700;
   const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
-  const int before = testsupport::OpenFdCount();
+  const long before = testsupport::OpenFileCount();
   TBitmap bitmap;
   bitmap.LoadFromFile(Write(testsupport::Bitmap24(kWidth, kHeight, colour)));
-  EXPECT_EQ(testsupport::OpenFdCount(), before + 1);
+  EXPECT_EQ(testsupport::OpenFileCount(), before + 1);
   // A strip across the batch boundaries in the middle, then everything, as one request.
   const std::uint32_t* strip = bitmap.Rows(250, 300);
   EXPECT_EQ(strip[0], 0xFF000000 | colour(0, 250));
   EXPECT_EQ(strip[299 * kWidth + kWidth - 1], 0xFF000000 | colour(kWidth - 1, 549));
-  EXPECT_EQ(testsupport::OpenFdCount(), before + 1) << "rows are still unread";
+  EXPECT_EQ(testsupport::OpenFileCount(), before + 1) << "rows are still unread";
   const std::vector<std::uint32_t> all = bitmap.Pixels();
-  EXPECT_EQ(testsupport::OpenFdCount(), before) << "every row read, the file is closed";
+  EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row read, the file is closed";
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
       ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], 0xFF000000 | colour(x, y)) << x << "," << y;
 }
 
+#ifndef _WIN32
 // Whoever shortens the picture file while it is shown gets black rows, never a crash or
-// whatever the memory held.
+// whatever the memory held. Windows lets nobody write to the file meanwhile (bitmap_win32_test).
 TEST_F(BitmapTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
   constexpr int kWidth = 40, kHeight = 30;
   const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 + x + 64 * y); };
@@ -581,10 +516,11 @@ TEST_F(BitmapTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
   }
   EXPECT_EQ(topRows[0], 0xFF000000 | colour(0, 0));
 }
+#endif
 
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
   TBitmap original;
-  original.LoadFromFile(Write(Assemble(Rgb24())));
+  original.LoadFromFile(Write(AssembleBmp(Rgb24())));
   const TBitmap copy = original;
   const std::vector<std::uint32_t> picture = copy.Pixels();
   original.LoadFromFile(Write({}));

@@ -1,11 +1,11 @@
-// Tests of platform::ShellExecuteA. The test binary is also the program it starts: run with
-// LUMIVEL_SHELL_TEST_RECORD set, it records how it was started and exits before any test runs.
+// POSIX only: tests of platform::ShellExecuteA. The test binary is also the program it starts:
+// run with LUMIVEL_SHELL_TEST_RECORD set, it records how it was started and exits before any test
+// runs. What it records (sessions, signal dispositions, /proc) has no Windows counterpart.
 #include "platform/shell.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -139,16 +141,13 @@ void WriteFile(const std::string& path, const std::string& content, fs::perms pe
 }
 
 // Every test works in a fresh directory of its own, which is also the caller's current directory.
-class ShellTest : public testing::Test {
+class ShellTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(kRecorded);
-    std::string pattern = (fs::temp_directory_path() / "lumivel-shell-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    previousDirectory_ = CurrentDirectory();
-    ASSERT_EQ(chdir(pattern.c_str()), 0);
-    dir_ = CurrentDirectory();  // resolved, as the started program's getcwd() reports it
-    recordPath_ = dir_ + "/.record";
+    TempDirTest::SetUp();
+    if (HasFatalFailure()) return;
+    recordPath_ = Dir() + "/.record";
     setenv(kRecordVariable, recordPath_.c_str(), 1);
     const char* path = std::getenv("PATH");
     previousPath_ = path ? std::optional<std::string>(path) : std::nullopt;
@@ -161,16 +160,13 @@ class ShellTest : public testing::Test {
     } else {
       unsetenv("PATH");
     }
-    if (!previousDirectory_.empty()) {
-      EXPECT_EQ(chdir(previousDirectory_.c_str()), 0);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
+    TempDirTest::TearDown();
   }
 
   // Puts the test binary at `relative` under the test directory: a hard link where the file
   // system allows one, a copy otherwise.
   std::string InstallSelf(const std::string& relative) {
-    const fs::path target = fs::path(dir_) / relative;
+    const fs::path target = fs::path(Dir()) / relative;
     fs::create_directories(target.parent_path());
     const std::string self = ReadLink("/proc/self/exe");
     if (link(self.c_str(), target.c_str()) != 0) {
@@ -183,7 +179,7 @@ class ShellTest : public testing::Test {
   // A stand-in xdg-open that records its argv, found first on PATH.
   std::string InstallFakeXdgOpen() {
     const std::string opener = InstallSelf("bin/xdg-open");
-    setenv("PATH", (dir_ + "/bin:" + previousPath_.value_or("/usr/bin:/bin")).c_str(), 1);
+    setenv("PATH", (Dir() + "/bin:" + previousPath_.value_or("/usr/bin:/bin")).c_str(), 1);
     return opener;
   }
 
@@ -206,14 +202,12 @@ class ShellTest : public testing::Test {
 
   // Started detached, in the caller's directory, in a session of its own.
   void ExpectDetachedInCallersDirectory(const Record& record) const {
-    EXPECT_EQ(record.fields.at("cwd"), dir_);
+    EXPECT_EQ(record.fields.at("cwd"), Dir());
     EXPECT_EQ(record.fields.at("sid"), record.fields.at("pid"));
     EXPECT_NE(record.fields.at("ppid"), std::to_string(getpid()));
   }
 
-  std::string dir_;
   std::string recordPath_;
-  std::string previousDirectory_;
   std::optional<std::string> previousPath_;
 };
 
@@ -256,7 +250,7 @@ TEST_P(ShellLaunchTest, StartsExactlyThatFileDetached) {
   EXPECT_EQ(record->args, std::vector<std::string>{file});
   EXPECT_EQ(record->fields.at("exe"), installed);
   ExpectDetachedInCallersDirectory(*record);
-  EXPECT_FALSE(fs::exists(dir_ + "/pwned"));
+  EXPECT_FALSE(fs::exists(Dir() + "/pwned"));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileNames, ShellLaunchTest, testing::ValuesIn(kLaunchCases),
@@ -325,14 +319,14 @@ TEST_F(ShellTest, OnlyTheOpenVerbIsSupported) {
 // missing interpreter a try; either way "pwned" would appear.
 TEST_F(ShellTest, AnExecutableTheSystemRefusesIsReportedAndNotRun) {
   const fs::perms executable = fs::perms::owner_all | fs::perms::group_read;
-  WriteFile(dir_ + "/garbage", "touch pwned\n", executable);
-  WriteFile(dir_ + "/bad interpreter", "#!/no/such/interpreter\ntouch pwned\n", executable);
+  WriteFile(Dir() + "/garbage", "touch pwned\n", executable);
+  WriteFile(Dir() + "/bad interpreter", "#!/no/such/interpreter\ntouch pwned\n", executable);
 
   // With a '/' in the name, so that execvp would not just miss it on PATH.
-  EXPECT_EQ(Open(dir_ + "/garbage"), platform::SE_ERR_ACCESSDENIED);
-  EXPECT_EQ(Open(dir_ + "/bad interpreter"), platform::SE_ERR_ACCESSDENIED);
+  EXPECT_EQ(Open(Dir() + "/garbage"), platform::SE_ERR_ACCESSDENIED);
+  EXPECT_EQ(Open(Dir() + "/bad interpreter"), platform::SE_ERR_ACCESSDENIED);
   ExpectNoChildren();
-  EXPECT_FALSE(fs::exists(dir_ + "/pwned"));
+  EXPECT_FALSE(fs::exists(Dir() + "/pwned"));
 }
 
 struct DocumentCase {
@@ -359,7 +353,7 @@ const DocumentCase kDocumentCases[] = {
 TEST_P(ShellDocumentTest, GoesToXdgOpenAsItsOneArgument) {
   const DocumentCase& c = GetParam();
   const std::string opener = InstallFakeXdgOpen();
-  const std::string path = dir_ + "/" + c.file;
+  const std::string path = Dir() + "/" + c.file;
   if (c.folder) {
     fs::create_directories(path);
   } else {
@@ -375,7 +369,7 @@ TEST_P(ShellDocumentTest, GoesToXdgOpenAsItsOneArgument) {
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->args, (std::vector<std::string>{opener, c.absolute ? path : c.expected}));
   ExpectDetachedInCallersDirectory(*record);
-  EXPECT_FALSE(fs::exists(dir_ + "/pwned"));
+  EXPECT_FALSE(fs::exists(Dir() + "/pwned"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ShellDocumentTest, testing::ValuesIn(kDocumentCases),
@@ -384,9 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, ShellDocumentTest, testing::ValuesIn(kDocume
                          });
 
 TEST_F(ShellTest, ADocumentWithoutXdgOpenHasNoAssociation) {
-  fs::create_directories(dir_ + "/empty bin");
-  WriteFile(dir_ + "/notes.txt", "text\n", fs::perms::owner_read | fs::perms::owner_write);
-  setenv("PATH", (dir_ + "/empty bin").c_str(), 1);
+  fs::create_directories(Dir() + "/empty bin");
+  WriteFile(Dir() + "/notes.txt", "text\n", fs::perms::owner_read | fs::perms::owner_write);
+  setenv("PATH", (Dir() + "/empty bin").c_str(), 1);
 
   EXPECT_EQ(Open("notes.txt"), platform::SE_ERR_NOASSOC);
   ExpectNoChildren();

@@ -1,0 +1,79 @@
+// Windows only: CanOpenForUpdate and OpenForOutput against what Windows adds to a file, other
+// handles' share modes and the attributes that keep it from being written.
+#include "files/file_access.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/files/temp_dir_fixture.h"
+#include "tests/support/other_handle.h"
+
+namespace files_test {
+namespace {
+
+using testsupport::kShareAll;
+using testsupport::OtherHandle;
+
+struct HolderCase {
+  const char* name;
+  DWORD access;
+  DWORD share;
+  bool expected;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldFileTest : public TempDirTest, public ::testing::WithParamInterface<HolderCase> {};
+
+// The probe reads and writes, so whoever holds the file must share both.
+TEST_P(HeldFileTest, CanOpenForUpdateOnlyWhereTheHolderSharesReadingAndWriting) {
+  WriteBytes("f", "contents");
+  {
+    const OtherHandle holder("f", GetParam().access, GetParam().share);
+    ASSERT_TRUE(holder) << GetLastError();
+    EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().expected);
+  }
+  EXPECT_EQ(ReadBytes("f"), "contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldFileTest,
+    ::testing::Values(HolderCase{"SharingNothing", GENERIC_READ, 0, false},
+                      HolderCase{"SharingReading", GENERIC_READ, FILE_SHARE_READ, false},
+                      HolderCase{"SharingReadingAndDeletion", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, false},
+                      HolderCase{"SharingWriting", GENERIC_READ, FILE_SHARE_WRITE, false},
+                      HolderCase{"SharingReadingAndWriting", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                      HolderCase{"SharingEverything", GENERIC_READ | GENERIC_WRITE, kShareAll, true},
+                      HolderCase{"WriterSharingEverything", GENERIC_WRITE, kShareAll, true}),
+    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.name); });
+
+struct AttributeCase {
+  const char* name;
+  DWORD attribute;
+  bool canOpenForUpdate;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
+class FileAttributeTest : public TempDirTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+// Windows refuses to overwrite a hidden or system file in place; updating one is allowed. Root
+// and administrators count read-only as everyone else does.
+TEST_P(FileAttributeTest, NoOutputOverTheFileAndUpdateOnlyWhereWritable) {
+  WriteBytes("f", "contents");
+  ASSERT_TRUE(SetFileAttributesA("f", GetParam().attribute)) << GetLastError();
+  EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().canOpenForUpdate);
+  EXPECT_FALSE(files::OpenForOutput("f"));
+  EXPECT_EQ(GetFileAttributesA("f") & ~FILE_ATTRIBUTE_ARCHIVE, GetParam().attribute);
+  EXPECT_EQ(ReadBytes("f"), "contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileAttributeTest,
+                         ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false},
+                                           AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, true},
+                                           AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, true}),
+                         [](const ::testing::TestParamInfo<AttributeCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace files_test

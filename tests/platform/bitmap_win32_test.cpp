@@ -1,0 +1,110 @@
+// Windows only: a picture and the other handles on its file. The picture is opened denying
+// writers, so nobody changes it while it is shown; deleting it stays allowed.
+#include "platform/bitmap.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sysutils.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/other_handle.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::TBitmap;
+using testsupport::kShareAll;
+using testsupport::OtherHandle;
+using testsupport::OthersMayOpen;
+
+// Large enough that its rows stay in the file until they are asked for.
+constexpr int kWidth = 301, kHeight = 700;
+
+std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); }
+
+void WritePicture(const std::string& name) {
+  const std::vector<std::uint8_t> bytes = testsupport::Bitmap24(kWidth, kHeight, Colour);
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+void ExpectThePicture(const TBitmap& bitmap) {
+  ASSERT_EQ(bitmap.Width(), kWidth);
+  ASSERT_EQ(bitmap.Height(), kHeight);
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], 0xFF000000 | Colour(x, y)) << x << "," << y;
+}
+
+struct HolderCase {
+  const char* name;
+  DWORD access;
+  DWORD share;
+  bool loads;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldPictureTest : public testsupport::TempDirTest, public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldPictureTest, LoadsOnlyWhenNobodyWritesAndReadingIsShared) {
+  WritePicture("held.bmp");
+  const OtherHandle holder("held.bmp", GetParam().access, GetParam().share);
+  ASSERT_TRUE(holder) << GetLastError();
+  TBitmap bitmap;
+  if (GetParam().loads) {
+    bitmap.LoadFromFile("held.bmp");
+    ExpectThePicture(bitmap);
+  } else {
+    try {
+      bitmap.LoadFromFile("held.bmp");
+      ADD_FAILURE() << "loaded";
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file held.bmp");
+    }
+    EXPECT_EQ(bitmap.Width(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldPictureTest,
+    ::testing::Values(HolderCase{"Writer", GENERIC_WRITE, kShareAll, false},
+                      HolderCase{"ReaderAndWriter", GENERIC_READ | GENERIC_WRITE, kShareAll, false},
+                      HolderCase{"ReaderSharingNothing", GENERIC_READ, 0, false},
+                      HolderCase{"Reader", GENERIC_READ, kShareAll, true},
+                      HolderCase{"ReaderDenyingWriters", GENERIC_READ, FILE_SHARE_READ, true}),
+    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.name); });
+
+using BitmapFileTest = testsupport::TempDirTest;
+
+TEST_F(BitmapFileTest, NobodyMayWriteToThePictureUntilEveryRowIsRead) {
+  WritePicture("pic.bmp");
+  TBitmap bitmap;
+  bitmap.LoadFromFile("pic.bmp");
+  EXPECT_FALSE(OthersMayOpen("pic.bmp", GENERIC_WRITE));
+  EXPECT_TRUE(OthersMayOpen("pic.bmp", GENERIC_READ));
+  bitmap.Rows(250, 300);
+  EXPECT_FALSE(OthersMayOpen("pic.bmp", GENERIC_WRITE)) << "rows are still unread";
+  ExpectThePicture(bitmap);
+  EXPECT_TRUE(OthersMayOpen("pic.bmp", GENERIC_WRITE)) << "every row read, the file is closed";
+}
+
+// A target may tidy up the picture while the splash still shows it.
+TEST_F(BitmapFileTest, APictureBeingShownMayBeDeleted) {
+  WritePicture("pic.bmp");
+  TBitmap bitmap;
+  bitmap.LoadFromFile("pic.bmp");
+  EXPECT_TRUE(DeleteFileA("pic.bmp")) << GetLastError();
+  ExpectThePicture(bitmap);
+  EXPECT_FALSE(std::filesystem::exists("pic.bmp")) << "gone once the picture closed it";
+}
+
+}  // namespace
