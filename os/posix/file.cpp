@@ -26,15 +26,6 @@ File Open(const std::string& name, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = Invalid;
-  }
-  return *this;
-}
-
 // Nothing to report on close: every caller has finished with the file by then.
 void File::Close() {
   if (native_ != Invalid) close(Fd(*this));

@@ -52,15 +52,6 @@ DWORD Piece(std::size_t count) { return static_cast<DWORD>(std::min(count, kMaxT
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    native_ = other.native_;
-    other.native_ = Invalid;
-  }
-  return *this;
-}
-
 // Nothing to report on close: every caller has finished with the file by then.
 void File::Close() {
   if (native_ != Invalid) CloseHandle(Handle(*this));

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/form.h"
-#include "platform/image.h"
+#include "platform/form_layers.h"
 #include "platform/label.h"
 #include "platform/win32/fonts.h"
 #include "platform/win32/gdi_colour.h"
@@ -53,22 +53,10 @@ void PutBitmap(HDC dc, const TBitmap& bitmap, const TRect& clip, int x, int y) {
 // Draws what the form's pictures show of `area` (window coordinates) into `dc`, whose origin lies
 // at (originX, originY) in the window; the form's colour where no picture reaches.
 void PaintPictures(const TForm& form, HDC dc, const TRect& area, int originX, int originY) {
-  bool covered = false;
-  for (TControl* control : form.Controls()) {
-    auto* image = dynamic_cast<TImage*>(control);
-    if (!image) continue;
-    const TBitmap& bitmap = image->Picture.Bitmap();
-    // The picture's visible part: its own size, clipped to the image and to the area.
-    const TRect shown = Intersection(
-        Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()), area);
-    if (shown.Empty()) continue;
-    if (!covered && (shown.Width < area.Width || shown.Height < area.Height))
-      Fill(dc, Moved(area, -originX, -originY), form.Color);
-    covered = true;
-    PutBitmap(dc, bitmap, {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height},
-              shown.Left - originX, shown.Top - originY);
-  }
-  if (!covered) Fill(dc, Moved(area, -originX, -originY), form.Color);
+  const PictureCover cover = PicturesOver(form, area);
+  if (cover.fillFirst) Fill(dc, Moved(area, -originX, -originY), form.Color);
+  for (const PicturePiece& piece : cover.pieces)
+    PutBitmap(dc, *piece.bitmap, piece.source, piece.x - originX, piece.y - originY);
 }
 
 // Pictures, then each label's text, over `band` (window coordinates) into `dc` with its origin
@@ -126,10 +114,7 @@ void PaintBand(const TForm& form, HDC dc, const TRect& band) {
 }  // namespace
 
 void PaintForm(const TForm& form, HDC dc, const TRect& area) {
-  TRect labels;
-  for (TControl* control : form.Controls())
-    if (dynamic_cast<TLabel*>(control)) labels = Union(labels, control->BoundsRect());
-  const TRect band = Intersection(area, labels);
+  const TRect band = Intersection(area, LabelsBounds(form));
   // The band lies within the area; only when it is not all of it is anything drawn directly,
   // with the band left out of the clip region so that nothing there is drawn twice.
   if (band.Width != area.Width || band.Height != area.Height) {

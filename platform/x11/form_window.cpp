@@ -11,7 +11,7 @@
 #include "platform/application.h"
 #include "platform/caption_text.h"
 #include "platform/form.h"
-#include "platform/image.h"
+#include "platform/form_layers.h"
 #include "platform/label.h"
 #include "platform/x11/colours.h"
 #include "platform/x11/fonts.h"
@@ -70,20 +70,6 @@ void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, 
   }
   image->data = nullptr;  // not Xlib's to free
   XDestroyImage(image);
-}
-
-// The parts of `area` outside `hole`: at most four rectangles, above, below, left and right.
-std::vector<TRect> Around(const TRect& area, const TRect& hole) {
-  if (hole.Empty()) return {area};
-  const int holeBottom = hole.Top + hole.Height, areaBottom = area.Top + area.Height;
-  std::vector<TRect> parts = {
-      {area.Left, area.Top, area.Width, hole.Top - area.Top},
-      {area.Left, holeBottom, area.Width, areaBottom - holeBottom},
-      {area.Left, hole.Top, hole.Left - area.Left, hole.Height},
-      {hole.Left + hole.Width, hole.Top, area.Left + area.Width - hole.Left - hole.Width, hole.Height}};
-  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const TRect& r) { return r.Empty(); }),
-              parts.end());
-  return parts;
 }
 
 }  // namespace
@@ -188,9 +174,7 @@ void FormWindow::PaintPending() {
   if (!mapped_) return;
   // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
   form_.AdjustControls();
-  TRect labels;
-  for (TControl* control : form_.Controls())
-    if (dynamic_cast<TLabel*>(control)) labels = Union(labels, control->BoundsRect());
+  const TRect labels = LabelsBounds(form_);
   const TRect area = dirty_;
   dirty_ = {};
   if (area.Empty()) return;
@@ -205,28 +189,13 @@ void FormWindow::PaintPending() {
 // Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin
 // lies at (originX, originY) in the window; the form's colour where no picture reaches.
 void FormWindow::PaintPictures(Drawable target, const TRect& area, int originX, int originY) {
-  bool covered = false;
-  for (TControl* control : form_.Controls()) {
-    auto* image = dynamic_cast<TImage*>(control);
-    if (!image) continue;
-    const TBitmap& bitmap = image->Picture.Bitmap();
-    // The picture's visible part: its own size, clipped to the image and to the area.
-    const TRect shown = Intersection(
-        Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()), area);
-    if (shown.Empty()) continue;
-    if (!covered && (shown.Width < area.Width || shown.Height < area.Height)) {
-      XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
-      XFillRectangle(display_, target, gc_, area.Left - originX, area.Top - originY, area.Width, area.Height);
-    }
-    covered = true;
-    PutBitmap(display_, target, gc_, bitmap,
-              {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height},
-              shown.Left - originX, shown.Top - originY);
-  }
-  if (!covered) {
+  const PictureCover cover = PicturesOver(form_, area);
+  if (cover.fillFirst) {
     XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
     XFillRectangle(display_, target, gc_, area.Left - originX, area.Top - originY, area.Width, area.Height);
   }
+  for (const PicturePiece& piece : cover.pieces)
+    PutBitmap(display_, target, gc_, *piece.bitmap, piece.source, piece.x - originX, piece.y - originY);
 }
 
 void FormWindow::PaintBand(const TRect& band) {
