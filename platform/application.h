@@ -1,10 +1,8 @@
 // Portable interface. TApplication: the program's title, its forms and its message loop.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "platform/classes.h"
 #include "platform/form.h"
