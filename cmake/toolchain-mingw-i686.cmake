@@ -29,5 +29,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# No emulator: a 32-bit Windows program needs 32-bit Wine, which these machines cannot run;
-# tests of this build are built but not run here.
+# No emulator: a 32-bit Windows program needs 32-bit Wine (/usr/lib/wine/wine), which these
+# machines cannot run. Where it can, give -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine;
+# without one, ctest would try to run the .exe files directly.
