@@ -9,4 +9,9 @@ std::string LaunchPath(const std::string& exeName, const std::string& targetProg
   return os::DirectoryPart(exeName) + targetProgram;
 }
 
+std::optional<std::string> TargetPath(const std::string& exeName, const std::string& targetProgram) {
+  if (exeName.empty()) return std::nullopt;
+  return LaunchPath(exeName, targetProgram);
+}
+
 }  // namespace files

@@ -1,6 +1,7 @@
 // Portable only, over os/. Where the target program is found: beside the running executable.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace files {
@@ -9,5 +10,9 @@ namespace files {
 // backslash or the drive colon on Windows) followed directly by targetProgram, which is taken as
 // it stands: no separator added, nothing quoted or trimmed.
 std::string LaunchPath(const std::string& exeName, const std::string& targetProgram);
+
+// LaunchPath, or nothing when the running executable's path is unknown (exeName is empty): the
+// target is then not to be looked for in the current directory, or anywhere else but beside us.
+std::optional<std::string> TargetPath(const std::string& exeName, const std::string& targetProgram);
 
 }  // namespace files

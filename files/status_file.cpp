@@ -3,6 +3,7 @@
 #include "files/status_file.h"
 
 #include "files/file_access.h"
+#include "files/line_bounds.h"
 #include "files/line_reader.h"
 
 namespace files {
@@ -30,9 +31,11 @@ PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access) {
   }
   // The target may be deleting the file right now; read only if it is still there a moment later.
   if (!access.probe(StatusFileName)) return PollResult::KeepWaiting;
-  InputFile in(access.openInput(StatusFileName));
+  // Only the first line's bound is read: a status file that is a device or holds one endless
+  // line costs a tick no more than a long line does, and an unchanged one costs that every tick.
+  InputFile in(access.openInput(StatusFileName), StatusFileReadBound);
   std::string line;
-  ReadLine(in, line);
+  ReadLine(in, line, StatusLineBound);
   view.SetCaption(line);
   return PollResult::KeepWaiting;
 }

@@ -66,7 +66,9 @@ File OpenForUpdate(const std::string& name);
 
 // A regular file for writing, created with normal attributes or truncated to empty, sharing
 // reading, writing and deletion. An existing file that is read-only (on Windows also hidden or a
-// system file, which that system refuses to overwrite) fails and is left as it was.
+// system file, which that system refuses to overwrite) fails and is left as it was. A symbolic
+// link in the name's place is itself the leftover: it is replaced by a new file, and whatever it
+// names is never opened, written or created.
 File CreateOrTruncate(const std::string& name);
 
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists.

@@ -10,8 +10,10 @@ namespace os {
 // colon on Windows.
 extern const char* const PathDelimiters;
 
-// The running executable's full path, whatever the command line or the current directory say;
-// empty only when the system cannot tell.
+// The running executable's path, whatever the command line or the current directory say: a full
+// path, or, when no full path can name it (it is longer than the system opens), one relative to
+// the current directory at start-up, which the program never changes. Empty only when the system
+// cannot tell; a caller must then not guess.
 std::string ExecutablePath();
 
 // Everything up to and including the last of PathDelimiters, or "" when there is none.

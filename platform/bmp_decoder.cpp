@@ -32,6 +32,11 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // Real encoders spend bytes on every row, so this only turns away headers that promise far more
 // picture than their stream could carry.
 constexpr std::uint64_t kMaxRlePixelsPerByte = 255 * 255;
+// The most pixels a picture may decode to: 2^25, 128 MiB at 4 bytes a pixel. The window takes
+// the picture's size and is shown on one screen, and 8K UHD (7680 x 4320, 33.2 million pixels),
+// the largest common screen, fits within it; a larger picture could show no more than that, and
+// would only let a small compressed file demand gigabytes.
+constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 25;
 
 // Bounds-checked little-endian reads of the file: running past its end is the read error.
 class Bytes {
@@ -388,6 +393,8 @@ BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fil
     if (stride * static_cast<std::uint64_t>(f.height) > b->available) ThrowReadError();
     b->stride = static_cast<std::size_t>(stride);
   }
+  // After the checks of the file's own length, so that a cut file still says it is cut.
+  if (f.width * f.height > kMaxDecodedPixels) ThrowInvalid();
   layout_ = std::move(b);
 }
 

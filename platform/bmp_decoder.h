@@ -31,6 +31,9 @@ struct DecodedBitmap {
 // - Width and height may not exceed 32768, nor their product 2^28. An RLE header may not claim
 //   more than 255 * 255 pixels per byte of stream (the bytes from the pixel offset to the end of
 //   the file), so a small file cannot demand a large buffer.
+// - A picture that passes those checks may still decode to no more than 2^25 pixels (128 MiB):
+//   past that it is invalid, whatever its compression. The check comes after the file's length
+//   has been checked, so a cut file is still a read error.
 // - Under BI_RGB the masks of a V4 or V5 header are ignored: 16 bits is 5-5-5 and the fourth
 //   byte of 32 bits is unused. Alpha comes only from a non-zero alpha mask under BI_BITFIELDS or
 //   BI_ALPHABITFIELDS.

@@ -3,10 +3,10 @@
 
 LUMIVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libxft-dev libfontconfig-dev libxrandr-dev
+BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libxft-dev libfontconfig-dev libxrandr-dev libfribidi-dev
                 fonts-dejavu-core)
 DISPLAY_PACKAGES=(xvfb xfonts-base)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libxtst-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libxtst-dev fonts-wqy-microhei)
 CHECK_PACKAGES=(clang libclang-rt-14-dev valgrind)
 
 say() { printf '==> %s\n' "$*"; }

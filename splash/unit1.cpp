@@ -2,6 +2,8 @@
 #include "splash/unit1.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "files/configuration.h"
 #include "files/launch_path.h"
@@ -70,11 +72,13 @@ void TForm1::PlaceLabel() {
 }
 
 void TForm1::LaunchTarget(const std::string& targetProgram) {
-  const std::string path = files::LaunchPath(Application->ExeName(), targetProgram);
+  // Without our own folder the target cannot be found where it belongs, and one of that name in
+  // the current directory is somebody else's: that is a failed launch, not a guess.
+  const std::optional<std::string> path = files::TargetPath(Application->ExeName(), targetProgram);
   // Success returns a value greater than 32. A failed launch would leave the splash on top of a
   // program that never starts, and nothing else on this desktop reports it: say so and stop.
-  if (ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32) {
-    platform::ShowMessage("The program could not be started: " + path);
+  if (!path || ShellExecuteA(nullptr, "open", path->c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32) {
+    platform::ShowMessage("The program could not be started: " + path.value_or(targetProgram));
     Halt(1);
   }
 }

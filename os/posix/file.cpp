@@ -95,8 +95,16 @@ File OpenForUpdate(const std::string& name) {
 
 File CreateOrTruncate(const std::string& name) {
   // No O_TRUNC: the permission check has to come before anything is lost. O_NONBLOCK keeps a
-  // FIFO without a reader from hanging the open; it is refused below anyway.
-  File file = Open(name, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+  // FIFO without a reader from hanging the open; it is refused below anyway. O_NOFOLLOW: a
+  // leftover link must not make us overwrite, or create, a file somewhere else.
+  constexpr int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW;
+  File file = Open(name, flags, 0666);
+  struct stat link;
+  if (!file && errno == ELOOP && lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      unlink(name.c_str()) == 0) {
+    // The link itself was the leftover; O_EXCL fails if another one took its place meanwhile.
+    file = Open(name, flags | O_EXCL, 0666);
+  }
   struct stat st;
   if (!StatOf(file, st) || !S_ISREG(st.st_mode) || !AnyoneMayWrite(st) || ftruncate(Fd(file), 0) != 0)
     return File();

@@ -8,6 +8,7 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <utility>
 
 namespace os {
 namespace {
@@ -46,6 +47,16 @@ File RefusingAttributes(File file, DWORD refused) {
   const std::optional<DWORD> attributes = file ? AttributesOf(file) : std::nullopt;
   if (!attributes || (*attributes & refused) != 0) return File();
   return file;
+}
+
+// A symbolic link to a file, opened as itself: other reparse points (cloud placeholders,
+// deduplicated files) are the file they seem to be, and stay as they are.
+// GetFileInformationByHandleEx: fails by returning zero.
+bool IsFileSymbolicLink(const File& file) {
+  FILE_ATTRIBUTE_TAG_INFO info;
+  if (!GetFileInformationByHandleEx(Handle(file), FileAttributeTagInfo, &info, sizeof info)) return false;
+  return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.ReparseTag == IO_REPARSE_TAG_SYMLINK;
 }
 
 DWORD Piece(std::size_t count) { return static_cast<DWORD>(std::min(count, kMaxTransfer)); }
@@ -128,10 +139,24 @@ File CreateOrTruncate(const std::string& name) {
   // OPEN_ALWAYS, not CREATE_ALWAYS: an existing file that must not be overwritten is left as it
   // was, and only then truncated. Windows itself refuses to overwrite a hidden or system file;
   // the same rule holds here. FILE_READ_ATTRIBUTES lets the attributes be read through the
-  // handle, which GENERIC_WRITE alone does not.
-  File file = RefusingAttributes(
-      Open(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL),
-      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  // handle, which GENERIC_WRITE alone does not. FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic
+  // link itself, not what it names: a leftover link must not make us overwrite a file elsewhere.
+  constexpr DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+  constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  File file = Open(name, access, kShareAll, OPEN_ALWAYS, flags);
+  if (file && IsFileSymbolicLink(file)) {
+    // The link itself was the leftover: it goes, and a plain file takes its place. CREATE_NEW
+    // fails if another one took the place meanwhile.
+    file.Close();
+    if (!DeleteFileA(name.c_str())) return File();
+    file = Open(name, access, kShareAll, CREATE_NEW, flags);
+  } else if (const std::optional<DWORD> found = file ? AttributesOf(file) : std::nullopt;
+             found && (*found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // Any other reparse point is written through, as it always was.
+    file = Open(name, access, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  }
+  file = RefusingAttributes(std::move(file),
+                            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   // SetEndOfFile: cuts the file at the current position, which a fresh open puts at its start.
   if (!file || !IsDiskFile(file) || !SetEndOfFile(Handle(file))) return File();
   return file;

@@ -16,7 +16,12 @@ bool Connect(std::string& error) {
   x11::PrepareFonts();
   if (x11::Connection()) return true;
   const std::string name = XDisplayName(nullptr);
-  error = name.empty() ? "Cannot open the display: DISPLAY is not set" : "Cannot open the display " + name;
+  if (name.empty())
+    error = "Cannot open the display: DISPLAY is not set";
+  else if (x11::ConnectionTimedOut())
+    error = "Cannot open the display " + name + ": it does not answer";
+  else
+    error = "Cannot open the display " + name;
   return false;
 }
 

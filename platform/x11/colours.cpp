@@ -1,24 +1,93 @@
 // X11 only. Colours as the server's visual wants them.
 #include "platform/x11/colours.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
 namespace platform::x11 {
+namespace {
+
+unsigned long Scale(unsigned value, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctzl(mask);
+  const unsigned long top = mask >> shift;
+  return ((value * top + 127) / 255) << shift;
+}
+
+// The default colour map of a visual without pixel masks, as a table from 5 bits per channel to
+// the nearest entry. Shared colour maps are usually nearly full when a desktop runs; the cube
+// takes what it can, and whatever it cannot get, the nearest colour already there stands in.
+class Palette {
+ public:
+  explicit Palette(Display* display) {
+    const int screen = DefaultScreen(display);
+    const Colormap map = DefaultColormap(display, screen);
+    Visual* visual = DefaultVisual(display, screen);
+    const int entries = std::min(visual->map_entries, 4096);
+    const bool grey = visual->c_class == StaticGray || visual->c_class == GrayScale;
+    if (visual->c_class == PseudoColor || visual->c_class == GrayScale) AllocateCube(display, map, entries, grey);
+    // One round trip for the whole map, cube and all.
+    std::vector<XColor> colours(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) colours[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+    XQueryColors(display, map, colours.data(), entries);
+    for (std::size_t key = 0; key < table_.size(); ++key) {
+      const int r = Expand((key >> 10) & 31), g = Expand((key >> 5) & 31), b = Expand(key & 31);
+      long best = -1;
+      for (const XColor& c : colours) {
+        const long dr = r - (c.red >> 8), dg = g - (c.green >> 8), db = b - (c.blue >> 8);
+        // Weighted as the eye weighs the channels, so greys stay grey and skin stays warm.
+        const long distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (best < 0 || distance < best) {
+          best = distance;
+          table_[key] = c.pixel;
+        }
+      }
+    }
+  }
+
+  unsigned long Nearest(std::uint32_t rgb) const {
+    return table_[((rgb >> 9) & 0x7C00) | ((rgb >> 6) & 0x3E0) | ((rgb >> 3) & 0x1F)];
+  }
+
+ private:
+  static int Expand(std::size_t five) { return static_cast<int>((five << 3) | (five >> 2)); }
+
+  // Six levels a channel (216 colours) when the map has room for them, fewer on a small one; on
+  // a grey visual a ramp instead.
+  static void AllocateCube(Display* display, Colormap map, int entries, bool grey) {
+    const int levels = grey ? std::min(entries / 2, 32) : entries >= 256 ? 6 : entries >= 64 ? 4 : 2;
+    const int count = grey ? levels : levels * levels * levels;
+    for (int i = 0; i < count; ++i) {
+      XColor c{};
+      const int r = grey ? i : i / (levels * levels), g = grey ? i : (i / levels) % levels, b = grey ? i : i % levels;
+      c.red = static_cast<unsigned short>(r * 65535 / (levels - 1));
+      c.green = static_cast<unsigned short>(g * 65535 / (levels - 1));
+      c.blue = static_cast<unsigned short>(b * 65535 / (levels - 1));
+      c.flags = DoRed | DoGreen | DoBlue;
+      // A full map refuses; the nearest existing entry is used then.
+      XAllocColor(display, map, &c);
+    }
+  }
+
+  std::array<unsigned long, 32 * 32 * 32> table_{};
+};
+
+const Palette& PaletteOf(Display* display) {
+  static std::unique_ptr<Palette> palette;
+  if (!palette) palette = std::make_unique<Palette>(display);
+  return *palette;
+}
+
+}  // namespace
 
 unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb) {
-  const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-  if (visual->c_class == TrueColor) {
-    auto scale = [](unsigned value, unsigned long mask) {
-      const int shift = __builtin_ctzl(mask);
-      const unsigned long top = mask >> shift;
-      return ((value * top + 127) / 255) << shift;
-    };
-    return scale(r, visual->red_mask) | scale(g, visual->green_mask) | scale(b, visual->blue_mask);
+  if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+    const unsigned r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return Scale(r, visual->red_mask) | Scale(g, visual->green_mask) | Scale(b, visual->blue_mask);
   }
-  XColor c{};
-  c.red = static_cast<unsigned short>(r * 257);
-  c.green = static_cast<unsigned short>(g * 257);
-  c.blue = static_cast<unsigned short>(b * 257);
-  XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c);
-  return c.pixel;
+  return PaletteOf(display).Nearest(argb & 0xFFFFFF);
 }
 
 unsigned long PixelOf(Display* display, TColor color) {

@@ -9,8 +9,10 @@
 
 namespace platform::x11 {
 
-// The pixel value of 0x??RRGGBB on `visual`: any TrueColor layout from its masks, other visual
-// classes through the default colour map.
+// The pixel value of 0x??RRGGBB on `visual`: any TrueColor or DirectColor layout from its masks;
+// on a visual with a colour map (8-bit PseudoColor, grey scales) the nearest entry of the default
+// colour map, in which a colour cube is allocated once, so a whole picture costs one setup of a
+// few round trips instead of one per pixel.
 unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb);
 
 // The same on the default visual, for a colour of the form description.

@@ -4,8 +4,11 @@
 #include <future>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/x11/fallback_fonts.h"
+#include "platform/x11/visual_order.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
@@ -17,7 +20,8 @@ FcChar32 NextChar(const std::string& utf8, std::size_t& i) {
   const int n = FcUtf8ToUcs4(reinterpret_cast<const FcChar8*>(utf8.data() + i), &c,
                              static_cast<int>(utf8.size() - i));
   i += n > 0 ? n : 1;
-  return c;
+  // A tab is white space in a one-line label, not a glyph of its own.
+  return c == '\t' ? ' ' : c;
 }
 
 int GlyphAdvance(XftFont* font, FcChar32 c) {
@@ -26,6 +30,28 @@ int GlyphAdvance(XftFont* font, FcChar32 c) {
   XGlyphInfo info;
   XftGlyphExtents(display, font, &glyph, 1, &info);
   return info.xOff;
+}
+
+// The characters of bytes [begin, end) in the order they are drawn, each with the byte offset it
+// came from.
+struct DrawnText {
+  std::vector<FcChar32> chars;
+  std::vector<std::size_t> offsets;
+};
+
+DrawnText Drawn(const std::string& utf8, std::size_t begin, std::size_t end) {
+  std::vector<FcChar32> logical;
+  std::vector<std::size_t> logicalOffsets;
+  for (std::size_t i = begin; i < end;) {
+    logicalOffsets.push_back(i);
+    logical.push_back(NextChar(utf8, i));
+  }
+  DrawnText text;
+  std::vector<std::size_t> order;
+  text.chars = VisualOrder(logical, &order);
+  text.offsets.reserve(order.size());
+  for (const std::size_t at : order) text.offsets.push_back(logicalOffsets[at]);
+  return text;
 }
 
 XColor ToXColor(TColor color) {
@@ -65,26 +91,34 @@ XftFont* FontFor(const TFont& font) {
 
 int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end) {
   int width = 0;
-  for (std::size_t i = begin; i < end;) width += GlyphAdvance(font, NextChar(utf8, i));
+  for (const FcChar32 c : Drawn(utf8, begin, end).chars) width += GlyphAdvance(FontForChar(font, c), c);
   return width;
 }
 
 void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const DisplayText& text,
               int right) {
   // Cut where the glyphs leave the visible area: this bounds the work, and keeps every
-  // coordinate within the 16 bits that the server's requests carry.
-  std::size_t end = 0;
+  // coordinate within the 16 bits that the server's requests carry. Right-to-left text is
+  // reordered over the whole line first, since its first characters are drawn at the right.
+  const DrawnText drawn = Drawn(text.Utf8, 0, text.Utf8.size());
+  struct Run {
+    XftFont* font;
+    int x;
+    std::size_t begin, end;  // in drawn.chars
+  };
+  std::vector<Run> runs;
   int pen = x;
   int underlineX = 0, underlineWidth = 0;
-  while (end < text.Utf8.size() && pen < right) {
-    std::size_t next = end;
-    const int advance = GlyphAdvance(font, NextChar(text.Utf8, next));
-    if (end == text.UnderlineBegin) {
+  for (std::size_t i = 0; i < drawn.chars.size() && pen < right; ++i) {
+    XftFont* glyphs = FontForChar(font, drawn.chars[i]);
+    const int advance = GlyphAdvance(glyphs, drawn.chars[i]);
+    if (drawn.offsets[i] == text.UnderlineBegin) {
       underlineX = pen;
       underlineWidth = advance;
     }
+    if (runs.empty() || runs.back().font != glyphs) runs.push_back({glyphs, pen, i, i});
+    runs.back().end = i + 1;
     pen += advance;
-    end = next;
   }
   XRenderColor render{};
   const XColor c = ToXColor(color);
@@ -97,9 +131,11 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
   const int screen = DefaultScreen(display);
   XftColorAllocValue(display, DefaultVisual(display, screen), DefaultColormap(display, screen),
                      &render, &xft);
+  // Every run sits on the label font's baseline, whatever font draws it.
   const int baseline = y + font->ascent;
-  XftDrawStringUtf8(draw, &xft, font, x, baseline, reinterpret_cast<const FcChar8*>(text.Utf8.data()),
-                    static_cast<int>(end));
+  for (const Run& run : runs)
+    XftDrawString32(draw, &xft, run.font, run.x, baseline, drawn.chars.data() + run.begin,
+                    static_cast<int>(run.end - run.begin));
   if (underlineWidth > 0) XftDrawRect(draw, &xft, underlineX, baseline + 1, underlineWidth, 1);
   XftColorFree(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &xft);
 }

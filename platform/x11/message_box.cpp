@@ -41,11 +41,45 @@ const TFont& BoxFont() {
   return font;
 }
 
+// Whether bytes [begin, end) are wider than `maxWidth`, measuring no further than needed: a word
+// may be a whole 100,000-byte path.
+bool Wider(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end, int maxWidth) {
+  constexpr std::size_t kStep = 64;
+  int width = 0;
+  for (std::size_t at = begin; at < end;) {
+    std::size_t next = std::min(end, at + kStep);
+    while (next < end && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    width += Advance(font, utf8, at, next);
+    if (width > maxWidth) return true;
+    at = next;
+  }
+  return false;
+}
+
+// Ends `line` with an ellipsis, dropping characters from its end until both fit in `maxWidth`.
+void EndWithEllipsis(XftFont* font, std::string& line, int maxWidth) {
+  static const std::string kEllipsis = "\xE2\x80\xA6";
+  while (!line.empty()) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (Advance(font, line + kEllipsis, 0, line.size() + kEllipsis.size()) <= maxWidth) break;
+    std::size_t cut = line.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line.erase(cut);
+  }
+  line += kEllipsis;
+}
+
 // Breaks at line feeds, then between words, then inside a word that is wider than a line alone.
-std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int maxWidth) {
+// At most `maxLines` lines: when the text goes on past them, the last one ends with an ellipsis,
+// so that a box never grows past the screen and its OK button stays in reach.
+std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int maxWidth, std::size_t maxLines) {
   std::vector<DisplayText> lines;
   std::size_t start = 0;
   while (start <= utf8.size()) {
+    if (lines.size() == maxLines) {
+      EndWithEllipsis(font, lines.back().Utf8, maxWidth);
+      return lines;
+    }
     std::size_t end = utf8.find('\n', start);
     if (end == std::string::npos) end = utf8.size();
     std::size_t lineStart = start;
@@ -55,7 +89,7 @@ std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int m
       while (probe < end) {
         std::size_t wordEnd = utf8.find(' ', probe);
         if (wordEnd == std::string::npos || wordEnd > end) wordEnd = end;
-        if (Advance(font, utf8, lineStart, wordEnd) > maxWidth) break;
+        if (Wider(font, utf8, lineStart, wordEnd, maxWidth)) break;
         cut = wordEnd;
         probe = wordEnd + 1;
       }
@@ -65,7 +99,7 @@ std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int m
         do {
           std::size_t next = i + 1;
           while (next < end && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
-          if (i > lineStart && Advance(font, utf8, lineStart, next) > maxWidth) break;
+          if (i > lineStart && Wider(font, utf8, lineStart, next, maxWidth)) break;
           i = next;
         } while (i < end);
         cut = i;
@@ -76,6 +110,10 @@ std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int m
       lineStart = cut;
       while (lineStart < end && utf8[lineStart] == ' ') ++lineStart;
       if (lineStart >= end) break;
+      if (lines.size() == maxLines) {
+        EndWithEllipsis(font, lines.back().Utf8, maxWidth);
+        return lines;
+      }
     }
     start = end + 1;
   }
@@ -87,8 +125,15 @@ class MessageBox : public EventTarget {
   MessageBox(Display* display, const std::string& text, MessageIcon icon)
       : display_(display), icon_(icon), font_(FontFor(BoxFont())) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
-    lines_ = WrapLines(font_, shown.Utf8, kMaxTextWidth);
     lineHeight_ = font_->ascent + font_->descent + 2;
+    // The whole box fits on the primary screen, however long the text: on a small screen the
+    // lines get narrower, and lines past its height are left out.
+    screen_ = PrimaryOutputBounds(display_);
+    const int iconWidth = icon_ == MessageIcon::Stop ? kIconSize + kIconGap : 0;
+    const int maxTextWidth = std::max(kMinTextWidth / 2, std::min(kMaxTextWidth, screen_.Width - 2 * kMargin - iconWidth));
+    const int roomForText = screen_.Height - 3 * kMargin - kButtonHeight;
+    const std::size_t maxLines = static_cast<std::size_t>(std::max(1, roomForText / lineHeight_));
+    lines_ = WrapLines(font_, shown.Utf8, maxTextWidth, maxLines);
     int textWidth = kMinTextWidth;
     for (const DisplayText& line : lines_)
       textWidth = std::max(textWidth, Advance(font_, line.Utf8, 0, line.Utf8.size()));
@@ -152,7 +197,7 @@ class MessageBox : public EventTarget {
  private:
   void CreateWindow(const std::string& utf8Text) {
     const int screen = DefaultScreen(display_);
-    const TRect place = CentreOn(PrimaryOutputBounds(display_), width_, height_);
+    const TRect place = CentreOn(screen_, width_, height_);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = PixelOf(display_, clBtnFace);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
@@ -237,6 +282,7 @@ class MessageBox : public EventTarget {
   XftFont* font_;
   std::vector<DisplayText> lines_;
   int lineHeight_ = 0, width_ = 0, height_ = 0, textLeft_ = 0;
+  TRect screen_;
   TRect button_;
   Window window_ = None;
   GC gc_ = nullptr;

@@ -23,6 +23,27 @@ bool CrtcBounds(Display* display, XRRScreenResources* resources, RROutput output
   return found;
 }
 
+// RandR 1.5 monitors are what desktops arrange, and what `xrandr --setmonitor` defines, also
+// where one output spans several screens or several outputs make one monitor.
+bool PrimaryMonitor(Display* display, Window root, TRect& bounds) {
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+  if (!monitors) return false;
+  int chosen = -1;
+  for (int i = 0; i < count; ++i) {
+    if (monitors[i].width <= 0 || monitors[i].height <= 0) continue;
+    if (chosen < 0) chosen = i;
+    if (monitors[i].primary) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen >= 0)
+    bounds = {monitors[chosen].x, monitors[chosen].y, monitors[chosen].width, monitors[chosen].height};
+  XRRFreeMonitors(monitors);
+  return chosen >= 0;
+}
+
 }  // namespace
 
 TRect PrimaryOutputBounds(Display* display) {
@@ -34,9 +55,10 @@ TRect PrimaryOutputBounds(Display* display) {
       major * 100 + minor < 103)
     return bounds;
   const Window root = RootWindow(display, screen);
+  TRect found;
+  if (major * 100 + minor >= 105 && PrimaryMonitor(display, root, found)) return found;
   XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
   if (!resources) return bounds;
-  TRect found;
   const RROutput primary = XRRGetOutputPrimary(display, root);
   bool have = primary && CrtcBounds(display, resources, primary, found);
   for (int i = 0; !have && i < resources->noutput; ++i)

@@ -7,8 +7,8 @@
 
 namespace platform::x11 {
 
-// The full bounds of RandR's primary output; else of the first active output; else the whole
-// X screen. Panels and taskbars are not subtracted.
+// The full bounds of RandR's primary monitor (RandR 1.5), else of its first monitor; on an older
+// server those of the primary output, else of the first active output; else the whole X screen. Panels and taskbars are not subtracted.
 TRect PrimaryOutputBounds(Display* display);
 
 }  // namespace platform::x11

@@ -4,9 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -21,8 +26,45 @@ int OnIoError(Display*) {
   std::_Exit(1);
 }
 
+// A local server answers the connection setup in milliseconds, a busy remote one within a second.
+constexpr auto kSetupTimeout = std::chrono::seconds(3);
+
+bool& SetupTimedOut() {
+  static bool timedOut = false;
+  return timedOut;
+}
+
+// XOpenDisplay waits for the server's setup reply without a timeout, so a server that accepts
+// and never answers would hang the splash before it has shown or started anything. The setup
+// runs on a thread of its own; if it has not finished in time the thread is left behind, blocked,
+// and the process ends soon after without it.
+Display* OpenWithTimeout() {
+  struct Setup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false, abandoned = false;
+    Display* display = nullptr;
+  };
+  auto setup = std::make_shared<Setup>();
+  std::thread([setup] {
+    Display* display = XOpenDisplay(nullptr);
+    std::lock_guard<std::mutex> lock(setup->mutex);
+    setup->finished = true;
+    setup->display = display;
+    // Too late: nobody will use it, and the process is on its way out.
+    if (!setup->abandoned) setup->done.notify_one();
+  }).detach();
+  std::unique_lock<std::mutex> lock(setup->mutex);
+  if (!setup->done.wait_for(lock, kSetupTimeout, [&] { return setup->finished; })) {
+    setup->abandoned = true;
+    SetupTimedOut() = true;
+    return nullptr;
+  }
+  return setup->display;
+}
+
 Display* OpenOnce() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenWithTimeout();
   if (display) XSetIOErrorHandler(OnIoError);
   return display;
 }
@@ -33,6 +75,8 @@ Display* Connection() {
   static Display* const display = OpenOnce();
   return display;
 }
+
+bool ConnectionTimedOut() { return SetupTimedOut(); }
 
 const Atoms& GetAtoms() {
   static const Atoms atoms = [] {

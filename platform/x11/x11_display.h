@@ -8,6 +8,9 @@ namespace platform::x11 {
 // Opens the connection on first use; null when there is no display to connect to.
 Display* Connection();
 
+// Whether the server took the connection but never finished setting it up.
+bool ConnectionTimedOut();
+
 struct Atoms {
   Atom WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, _NET_WM_NAME, _NET_WM_STATE,
       _NET_WM_STATE_ABOVE, _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL,

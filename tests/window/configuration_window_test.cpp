@@ -27,9 +27,9 @@ TEST_F(SplashTest, TheConfigurationChoosesPictureTargetAndStatusTextFromTheFirst
   const auto first = Grab(band);
   ReportStatus("#### marker ####");
   const auto marked = WaitForChange(band, first, 1s);
-  ASSERT_NE(marked, first);
+  ASSERT_NE(marked, std::nullopt) << "the label never showed the marker";
   ReportStatus("Starting App...");
-  EXPECT_EQ(WaitForChange(band, marked, 1s), first);
+  EXPECT_EQ(WaitForChange(band, *marked, 1s), first);
 }
 
 TEST_F(SplashTest, AnEmptyFirstConfigurationLineNamesNoPicture) {

@@ -31,7 +31,7 @@ class HandshakeTest : public SplashTest {
 
 TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideTheProgram) {
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .") << "exactly 13 bytes, no line terminator";
   // The target ran from the program's own folder, in the program's current directory.
   ASSERT_TRUE(WaitForWorkFile("target.log"));
@@ -40,7 +40,7 @@ TEST_F(HandshakeTest, DefaultStartWritesTheStatusTextAndLaunchesTheTargetBesideT
 
 TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const auto initial = Grab(LabelBand());
   const auto step = BandFor("Step 2 of 5");
   EXPECT_NE(step, initial);
@@ -54,7 +54,7 @@ TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
 
 TEST_F(HandshakeTest, AnAmpersandUnderlinesTheNextLetterInsteadOfBeingDrawn) {
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const auto plain = BandFor("File");
   const auto prefixed = BandFor("&File");
   ASSERT_NE(plain, prefixed);
@@ -73,7 +73,7 @@ TEST_F(HandshakeTest, AnAmpersandUnderlinesTheNextLetterInsteadOfBeingDrawn) {
 
 TEST_F(HandshakeTest, TwoAmpersandsDrawOne) {
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const auto picture = PictureBand();
   auto rightmostInk = [&](const std::vector<std::uint32_t>& band) {
     int right = -1;
@@ -99,7 +99,7 @@ class EndingTest : public HandshakeTest, public ::testing::WithParamInterface<En
 
 TEST_P(EndingTest, EndsWithStatusZeroAtTheNextTick) {
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   GetParam().end(WorkPath("waiting.tmp"));
   // Two ticks are 200 ms; the bound here is loose on purpose, bench/ measures the reaction time.
   EXPECT_EQ(WaitForExit(2s), 0);
@@ -144,9 +144,9 @@ TEST_F(HandshakeTest, TheBundledDemoReportsItsStepsAndEndsTheSplash) {
   InstallDemo();
   setenv("LUMIVEL_DEMO_STEP_MS", "150", 1);
   setenv("LUMIVEL_DEMO_SHOW_MS", "0", 1);
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const auto initial = Grab(LabelBand());
-  EXPECT_NE(WaitForChange(LabelBand(), initial, 2s), initial) << "the label follows the demo's steps";
+  EXPECT_NE(WaitForChange(LabelBand(), initial, 2s), std::nullopt) << "the label follows the demo's steps";
   EXPECT_EQ(WaitForExit(5s), 0);
   EXPECT_FALSE(WorkFileExists("waiting.tmp"));
   unsetenv("LUMIVEL_DEMO_STEP_MS");

@@ -40,7 +40,7 @@ class ReliabilityTest : public SplashTest {
  protected:
   void StartWithPicture(int width = kWidth, int height = kHeight) {
     WritePicture("LumivelBackgroundPicture.bmp", width, height);
-    StartAndWaitForWindow();
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   }
 };
 
@@ -62,7 +62,7 @@ pid_t StartRewriter(const std::string& statusFile) {
 
 TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
   InstallIdleTarget();
-  StartWithPicture();
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture());
   std::set<std::vector<std::uint32_t>> allowed = {BandFor("Line A"), BandFor("Line B"), BandFor("")};
   ASSERT_EQ(allowed.size(), 3u);
   const long memoryBefore = MemoryKiB(pid_, "VmRSS");
@@ -86,7 +86,7 @@ TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
 
 TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn) {
   InstallIdleTarget();
-  StartWithPicture();
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture());
   const auto small = BandFor("small");
   std::string huge(100u << 20, 'W');
   huge += "\nsecond line";
@@ -105,7 +105,7 @@ TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn
 TEST_F(ReliabilityTest, ABigPictureLoadsAndShowsFromTheTopLeftCorner) {
   InstallIdleTarget();
   constexpr int kBigWidth = 4000, kBigHeight = 3000;
-  StartWithPicture(kBigWidth, kBigHeight);
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture(kBigWidth, kBigHeight));
   EXPECT_EQ(window_.x, 0);
   EXPECT_EQ(window_.y, 0);
   // Wine marks a window that covers the whole screen full-screen, and the window manager then
@@ -132,7 +132,7 @@ class CaptionBytesTest : public ReliabilityTest, public ::testing::WithParamInte
 
 TEST_P(CaptionBytesTest, DrawsTheSameAsItsLookalike) {
   InstallIdleTarget();
-  StartWithPicture();
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture());
   const auto written = BandFor(GetParam().written);
   EXPECT_EQ(BandFor(GetParam().lookalike), written);
   EXPECT_TRUE(Running());
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReliabilityTest, ControlBytesInTheCaptionDrawWithoutHarm) {
   InstallIdleTarget();
-  StartWithPicture();
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture());
   BandFor(std::string("\x01\x02\x1B[31m\x7F\t\b end", 14));
   EXPECT_TRUE(Running());
   std::remove(WorkPath("waiting.tmp").c_str());
@@ -167,51 +167,11 @@ TEST_F(ReliabilityTest, APictureNameThatIsNotUtf8IsShownAsWindows1252) {
   EXPECT_EQ(WaitForExit(), 1);
 }
 
-// A display server of this test's own, so that it can be killed under the running splash.
-class PrivateServer {
- public:
-  PrivateServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its number and a line feed once it accepts connections.
-    std::string number;
-    char c;
-    for (;;) {
-      const ssize_t got = read(fds[0], &c, 1);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateServer() { Kill(); }
-  const std::string& Name() const { return display_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST_F(ReliabilityTest, LosingTheDisplayEndsTheSplashAtOnceWithOneLine) {
   if (UnderWine()) GTEST_SKIP() << "losing the X server is Wine's to handle, not the Windows program's";
   InstallIdleTarget();
   WritePicture("LumivelBackgroundPicture.bmp", 100, 80);
+  // A display server of this test's own, so that it can be killed under the running splash.
   PrivateServer server;
   ASSERT_FALSE(server.Name().empty());
   const std::string ours = getenv("DISPLAY");

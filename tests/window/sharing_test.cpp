@@ -47,7 +47,7 @@ TEST_F(SharingTest, AStatusFileTheTargetHoldsWithoutSharingEndsTheSplashAtTheNex
   if (!UnderWine()) GTEST_SKIP() << "POSIX has no share modes: nothing refuses the probe";
   WritePicture(kPicture, 120, 90);
   InstallIdleTarget();
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const pid_t holder = Hold("waiting.tmp", "exclusive");
   EXPECT_EQ(WaitForExit(3s), 0);
   Release("waiting.tmp", holder);
@@ -58,7 +58,7 @@ TEST_F(SharingTest, ATargetNameWithSpacesIsOneNameAndIsStarted) {
   WritePicture(kPicture, 120, 90);
   InstallIdleTarget("My App.exe");
   WriteWorkFile("LumivelConfiguration.cfg", std::string(kPicture) + "\nMy App.exe\nStarting...\n");
-  StartAndWaitForWindow();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   ASSERT_TRUE(WaitForWorkFile("target.log"));
   EXPECT_EQ(ReadWorkFile("target.log"), ProgramPath(WorkDir()) + "\narg:" + ProgramPath(AppDir() + "/My App.exe") + "\n");
 }

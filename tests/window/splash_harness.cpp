@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,11 @@ void SplashTest::TearDown() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (privateDisplay_) {
+    XCloseDisplay(privateDisplay_);
+    privateDisplay_ = nullptr;
+    display_ = SharedDisplay();
+  }
   // Targets started by the splash outlive it by design; stop the ones this test left.
   if (!root_.empty()) {
     std::ifstream pids(WorkPath("target.pid"));
@@ -120,7 +126,9 @@ void SplashTest::ReportStatus(const std::string& content) const {
   fs::rename(WorkPath("waiting.tmp.new"), WorkPath("waiting.tmp"));
 }
 
-void SplashTest::WritePicture(const std::string& name, int width, int height) const {
+void SplashTest::WritePicture(const std::string& name, int width, int height) {
+  pictureWidth_ = width;
+  pictureHeight_ = height;
   WriteWorkFile(name, testsupport::Bitmap24(width, height, [height](int x, int y) {
                   return testsupport::TestPattern(x, y, height);
                 }));
@@ -201,6 +209,58 @@ std::string SplashTest::RunTool(const std::vector<std::string>& arguments) {
   return output;
 }
 
+PrivateServer::PrivateServer(const std::string& screen, const std::vector<std::string>& extra) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // Its complaints about missing keymaps and fonts are not the test's.
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, 2);
+    execvp("Xvfb", argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  // The server writes its number and a line feed once it accepts connections.
+  std::string number;
+  char c;
+  for (;;) {
+    const ssize_t got = read(fds[0], &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+PrivateServer::~PrivateServer() { Kill(); }
+
+void PrivateServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool SplashTest::UseServer(const std::string& name) {
+  EXPECT_FALSE(name.empty()) << "the private X server did not start";
+  if (name.empty()) return false;
+  privateDisplay_ = XOpenDisplay(name.c_str());
+  EXPECT_NE(privateDisplay_, nullptr) << "cannot connect to the private X server " << name;
+  if (!privateDisplay_) return false;
+  display_ = privateDisplay_;
+  serverName_ = name;
+  return true;
+}
+
 pid_t SplashTest::Start(bool withDisplay) {
   const std::string exe = AppDir() + "/" + ProgramName();
   const std::string work = WorkDir();
@@ -211,6 +271,7 @@ pid_t SplashTest::Start(bool withDisplay) {
     const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     if (!withDisplay) unsetenv("DISPLAY");
+    else if (!serverName_.empty()) setenv("DISPLAY", serverName_.c_str(), 1);
     if (UnderWine()) {
       const char* loader = UnderTest().loader.c_str();
       execl(loader, loader, exe.c_str(), static_cast<char*>(nullptr));
@@ -275,37 +336,103 @@ Window SplashTest::FindWindow(WindowKind kind) {
   return None;
 }
 
+namespace {
+
+bool AllOneColour(const std::vector<std::uint32_t>& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); });
+}
+
+// What of `area` lies on the screen: XGetImage refuses anything past its edges.
+Geometry OnScreen(Display* display, const Geometry& area) {
+  const int screen = DefaultScreen(display);
+  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, DisplayWidth(display, screen));
+  const int bottom = std::min(area.y + area.height, DisplayHeight(display, screen));
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+}  // namespace
+
 Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Window found = None;
   do {
-    if (const Window found = FindWindow(kind)) {
-      // Give the program a moment to draw over its freshly mapped window.
-      std::this_thread::sleep_for(150ms);
-      return found;
-    }
+    found = FindWindow(kind);
+    if (found) break;
     std::this_thread::sleep_for(5ms);
   } while (std::chrono::steady_clock::now() < deadline);
-  return None;
+  if (!found) return None;
+  // Mapped is not drawn: wait until the program has painted what it shows. That is the picture
+  // the test wrote when the window has its size; otherwise (a box, a picture of other bytes)
+  // until the window's pixels hold still and are more than the one colour of an empty window.
+  std::vector<std::uint32_t> last;
+  do {
+    const Geometry window = GeometryOf(found);
+    const Geometry visible = OnScreen(display_, window);
+    if (visible.Empty()) return found;
+    if (kind == WindowKind::Main && window.width == pictureWidth_ && window.height == pictureHeight_) {
+      if (ShowsWrittenPicture(window)) return found;
+      std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    std::vector<std::uint32_t> now = Grab(visible);
+    if (!now.empty() && now == last && !AllOneColour(now)) return found;
+    last = std::move(now);
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  // Never settled: the pixel checks that follow say how it looks.
+  return FindWindow(kind) ? found : None;
+}
+
+bool SplashTest::ShowsWrittenPicture(const Geometry& window) {
+  // A colour cube of 6 levels is at most one step (51) off in a channel, a 5-bit channel 4.
+  constexpr int kTolerance = 56;
+  const Geometry visible = OnScreen(display_, window);
+  const int width = std::min(visible.width, pictureWidth_);
+  const int height = std::min(visible.height, pictureHeight_ - 24);
+  if (width <= 0 || height <= 0 || visible.x != window.x || visible.y != window.y) return true;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const int x = (2 * i + 1) * width / 8, y = (2 * j + 1) * height / 8;
+      const auto got = Grab({window.x + x, window.y + y, 1, 1});
+      if (got.size() != 1) return false;
+      const std::uint32_t want = testsupport::TestPattern(x, y, pictureHeight_);
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((got[0] >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > kTolerance) return false;
+      }
+    }
+  return true;
 }
 
 void SplashTest::StartAndWaitForWindow() {
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
-  ASSERT_NE(window, None);
+  ASSERT_NE(window, None) << "the splash window never showed";
   window_ = GeometryOf(window);
+  ASSERT_FALSE(window_.Empty());
 }
 
 std::vector<std::uint32_t> SplashTest::BandFor(const std::string& content) {
   const auto before = Grab(LabelBand());
   ReportStatus("#### marker ####");
   const auto marked = WaitForChange(LabelBand(), before, 3s);
+  if (!marked) {
+    ADD_FAILURE() << "the label never showed the marker before \"" << content.substr(0, 40) << "\"";
+    return {};
+  }
   ReportStatus(content);
-  return WaitForChange(LabelBand(), marked, 3s);
+  const auto shown = WaitForChange(LabelBand(), *marked, 3s);
+  if (!shown) {
+    ADD_FAILURE() << "the label never changed from the marker to \"" << content.substr(0, 40) << "\"";
+    return {};
+  }
+  return *shown;
 }
 
 Geometry SplashTest::GeometryOf(Window window) {
   XWindowAttributes attributes;
-  XGetWindowAttributes(display_, window, &attributes);
+  if (window == None || !XGetWindowAttributes(display_, window, &attributes)) return {};
   int x = 0, y = 0;
   Window child;
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
@@ -364,15 +491,52 @@ std::string SplashTest::MessageText(Window box) {
   return shown;
 }
 
+namespace {
+
+// A channel of `mask` widened to 8 bits, as a server's visual maps it back to colours.
+std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctzl(mask);
+  const unsigned long top = mask >> shift;
+  return static_cast<std::uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> SplashTest::Grab(const Geometry& area) {
+  std::vector<std::uint32_t> pixels;
+  if (area.Empty()) return pixels;
   XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height,
                             AllPlanes, ZPixmap);
-  std::vector<std::uint32_t> pixels;
   if (!image) return pixels;
+  const int screen = DefaultScreen(display_);
+  const Visual* visual = DefaultVisual(display_, screen);
   pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
   for (int y = 0; y < area.height; ++y)
-    for (int x = 0; x < area.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    for (int x = 0; x < area.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
   XDestroyImage(image);
+  if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+    const bool plain = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    for (std::uint32_t& p : pixels)
+      p = plain ? p & 0xFFFFFF
+                : Channel(p, visual->red_mask) << 16 | Channel(p, visual->green_mask) << 8 | Channel(p, visual->blue_mask);
+    return pixels;
+  }
+  // A colour map: each entry that occurs, looked up once.
+  std::vector<XColor> entries;
+  for (const std::uint32_t p : pixels)
+    if (std::none_of(entries.begin(), entries.end(), [p](const XColor& c) { return c.pixel == p; })) {
+      XColor c{};
+      c.pixel = p;
+      entries.push_back(c);
+    }
+  XQueryColors(display_, DefaultColormap(display_, screen), entries.data(), static_cast<int>(entries.size()));
+  for (std::uint32_t& p : pixels)
+    for (const XColor& c : entries)
+      if (c.pixel == p) {
+        p = static_cast<std::uint32_t>(c.red >> 8) << 16 | static_cast<std::uint32_t>(c.green >> 8) << 8 | (c.blue >> 8);
+        break;
+      }
   return pixels;
 }
 
@@ -383,16 +547,16 @@ void SplashTest::PressKey(unsigned long keysym) {
   XSync(display_, False);
 }
 
-std::vector<std::uint32_t> SplashTest::WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
-                                                     std::chrono::milliseconds timeout) {
+std::optional<std::vector<std::uint32_t>> SplashTest::WaitForChange(const Geometry& area,
+                                                                    const std::vector<std::uint32_t>& before,
+                                                                    std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::uint32_t> now;
   do {
-    now = Grab(area);
+    std::vector<std::uint32_t> now = Grab(area);
     if (now != before) return now;
     std::this_thread::sleep_for(2ms);
   } while (std::chrono::steady_clock::now() < deadline);
-  return now;
+  return std::nullopt;
 }
 
 }  // namespace windowtest

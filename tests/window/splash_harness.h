@@ -34,6 +34,24 @@ const ProgramUnderTest& UnderTest();
 
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+// An X server of the test's own: a screen of another depth or size, extra arguments (such as
+// "+extension" ones), or one that the test kills under the running splash. Name() is empty when
+// it did not start.
+class PrivateServer {
+ public:
+  explicit PrivateServer(const std::string& screen = "640x480x24", const std::vector<std::string>& extra = {});
+  ~PrivateServer();
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+  const std::string& Name() const { return display_; }
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
 };
 
 // Each test gets a folder holding app/ (a copy of lumivel, and the target "Demo.exe" beside it)
@@ -57,7 +75,7 @@ class SplashTest : public ::testing::Test {
   // so the splash never reads it half written.
   void ReportStatus(const std::string& content) const;
   // Writes the test pattern as a 24-bit bitmap.
-  void WritePicture(const std::string& name, int width, int height) const;
+  void WritePicture(const std::string& name, int width, int height);
   // A target that records its directory and arguments into work/target.log and then idles.
   void InstallIdleTarget(const std::string& name = "Demo.exe") const;
   // The bundled demo target, as Demo.exe beside the program.
@@ -75,9 +93,14 @@ class SplashTest : public ::testing::Test {
   std::string RunTool(const std::vector<std::string>& arguments);
   pid_t StartTool(const std::vector<std::string>& arguments);
 
+  // From here on the program runs on, and the test looks at, this server instead of the one the
+  // test command started. False, with the test failed, if it cannot be reached.
+  [[nodiscard]] bool UseServer(const std::string& name);
+
   // Starts the program in work/, its standard error going to work/stderr.log.
   pid_t Start(bool withDisplay = true);
-  // The splash's first viewable window of that kind, or None after the timeout.
+  // The splash's first viewable window of that kind, once what it shows is on screen (two grabs
+  // 20 ms apart alike, and not all one colour); None after the timeout.
   Window WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout = 5s);
   // The splash's viewable window of that kind now, or None.
   Window FindWindow(WindowKind kind);
@@ -91,20 +114,24 @@ class SplashTest : public ::testing::Test {
   std::vector<std::string> AtomListProperty(Window window, const char* name);
   // The text of a message box, as UTF-8; "" if there is none.
   std::string MessageText(Window box);
-  // Screen pixels as 0xRRGGBB, row by row.
+  // Screen pixels as 0xRRGGBB, row by row, whatever the screen's depth: channels of fewer bits
+  // are widened (a 5-bit 31 is 255), colour-mapped pixels looked up in the default colour map.
+  // Empty for an empty area.
   std::vector<std::uint32_t> Grab(const Geometry& area);
   void PressKey(unsigned long keysym);
-  // Waits until the area's pixels differ from `before`, or the timeout passes.
-  std::vector<std::uint32_t> WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
-                                           std::chrono::milliseconds timeout);
+  // The area's pixels once they differ from `before`; nothing if they never did before the timeout.
+  std::optional<std::vector<std::uint32_t>> WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
+                                                          std::chrono::milliseconds timeout);
 
-  // Starts the program and waits for its main window, whose place then is in window_.
+  // Starts the program and waits for its main window, whose place then is in window_. Fails the
+  // test fatally when none comes: call it under ASSERT_NO_FATAL_FAILURE.
   void StartAndWaitForWindow();
   // The label's band: the window's full width, from the label's top (20 pixels above the
   // bottom edge) to the bottom.
   Geometry LabelBand() const { return {window_.x, window_.y + window_.height - 20, window_.width, 20}; }
   // What the band shows once the label follows `content`. A marker text first makes sure that
-  // the label really changed to this content, even if it looks like the last one.
+  // the label really changed to this content, even if it looks like the last one. If the marker
+  // or the content never showed, the test fails and the result is empty.
   std::vector<std::uint32_t> BandFor(const std::string& content);
 
   Display* display_ = nullptr;
@@ -112,7 +139,15 @@ class SplashTest : public ::testing::Test {
   Geometry window_;
 
  private:
+  // Whether the window shows the test pattern that WritePicture last wrote, to within what a
+  // screen of fewer colours makes of it, at a few points above the label's band.
+  bool ShowsWrittenPicture(const Geometry& window);
+
   std::string root_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;  // what WritePicture last wrote
+  // Set by UseServer: the private server's name and the test's own connection to it.
+  std::string serverName_;
+  Display* privateDisplay_ = nullptr;
 };
 
 }  // namespace windowtest

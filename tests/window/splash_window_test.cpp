@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tests/support/bmp_writer.h"
 
@@ -151,6 +152,10 @@ TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
   EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None));
   EXPECT_EQ(FindWindow(WindowKind::Dialog), static_cast<Window>(None));
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
+  EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is started as with any picture";
+  // Nothing shows, and still the target's deleting the status file is what ends the splash.
+  std::remove(WorkPath("waiting.tmp").c_str());
+  EXPECT_EQ(WaitForExit(2s), 0);
 }
 
 TEST_F(SplashTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {

@@ -1,0 +1,223 @@
+// Painting time by screen depth: on a private Xvfb of 8 (PseudoColor), 16 and 24 bits, from just
+// before exec to the window mapped, and to the whole picture on screen in its nearest colours.
+// Printed as a table; nothing is a pass or a fail.
+//
+// usage: bench_paint_depths LUMIVEL [--runs N] [--size WxH]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr double kGiveUpMs = 20000;
+
+// An Xvfb of the bench's own on a free display number, killed when it goes.
+class Server {
+ public:
+  explicit Server(const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int devNull = open("/dev/null", O_WRONLY);
+      if (devNull >= 0) dup2(devNull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+std::uint32_t Widen(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctzl(mask);
+  const unsigned long top = mask >> shift;
+  return static_cast<std::uint32_t>((((pixel & mask) >> shift) * 255 + top / 2) / top);
+}
+
+// The colour at x, y of the root window as 0xRRGGBB, whatever the visual.
+std::uint32_t ColourAt(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  const int screen = DefaultScreen(display);
+  const Visual* visual = DefaultVisual(display, screen);
+  if (visual->c_class == TrueColor || visual->c_class == DirectColor)
+    return Widen(pixel, visual->red_mask) << 16 | Widen(pixel, visual->green_mask) << 8 | Widen(pixel, visual->blue_mask);
+  XColor colour{};
+  colour.pixel = pixel;
+  XQueryColors(display, DefaultColormap(display, screen), &colour, 1);
+  return static_cast<std::uint32_t>(colour.red >> 8) << 16 | static_cast<std::uint32_t>(colour.green >> 8) << 8 |
+         (colour.blue >> 8);
+}
+
+// The mapped top-level window of process `pid`, or None.
+Window WindowOf(Display* display, pid_t pid) {
+  const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = None;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return None;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success && data && items == 1 && *reinterpret_cast<long*>(data) == pid) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+    }
+    if (data) XFree(data);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Whether 16 points spread over the picture (above its label band) show it, to within what a
+// colour cube makes of a colour.
+bool ShowsPicture(Display* display, int left, int top, const Picture& picture) {
+  constexpr int kTolerance = 56;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const int x = (2 * i + 1) * picture.width / 8, y = (2 * j + 1) * (picture.height - kBandRows) / 8;
+      const std::uint32_t got = ColourAt(display, left + x, top + y), want = picture.At(x, y);
+      for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > kTolerance)
+          return false;
+    }
+  return true;
+}
+
+struct Figures {
+  std::vector<double> mapped, picture, paint;
+  int failures = 0;
+};
+
+void RunOnce(Display* display, const std::string& serverName, const RunDir& dir, const Picture& picture,
+             Figures& figures) {
+  dir.RemoveStatusFile();
+  setenv("DISPLAY", serverName.c_str(), 1);
+  Child child({dir.Lumivel()}, dir.Path());
+  double mappedAt = NAN, pictureAt = NAN;
+  Window window = None;
+  const double giveUp = NowMs() + kGiveUpMs;
+  while (NowMs() < giveUp && !child.Exited()) {
+    if (!window) {
+      window = WindowOf(display, child.Pid());
+      if (window) mappedAt = NowMs();
+    }
+    if (window) {
+      XWindowAttributes attributes;
+      int x = 0, y = 0;
+      Window ignored;
+      XGetWindowAttributes(display, window, &attributes);
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &ignored);
+      if (ShowsPicture(display, x, y, picture)) {
+        pictureAt = NowMs();
+        break;
+      }
+    }
+    SleepMs(1);
+  }
+  child.Kill();
+  dir.EndItsProcesses();
+  ReapOrphans();
+  if (std::isnan(pictureAt)) {
+    ++figures.failures;
+    return;
+  }
+  figures.mapped.push_back(mappedAt - child.ExecAt());
+  figures.picture.push_back(pictureAt - child.ExecAt());
+  figures.paint.push_back(pictureAt - mappedAt);
+}
+
+void PrintRow(const char* depth, const char* what, const std::vector<double>& values) {
+  const Summary s = Summarize(values);
+  std::printf("%-8s %-22s %s %s %s %s   n=%zu\n", depth, what, Ms(s.median).c_str(), Ms(s.p95).c_str(),
+              Ms(s.min).c_str(), Ms(s.max).c_str(), s.n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* usage = "bench_paint_depths LUMIVEL [--runs N] [--size WxH]";
+  if (argc < 2) Usage(usage);
+  std::string lumivel = argv[1];
+  int runs = 10, width = 640, height = 480;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
+    else if (arg == "--size" && i + 1 < argc && ParseSize(argv[i + 1], width, height))
+      ++i;
+    else
+      Usage(usage);
+  }
+  lumivel = std::filesystem::absolute(lumivel).string();
+  BecomeSubreaper();
+  const Picture picture = MakePicture(width, height);
+  struct Depth {
+    const char* name;
+    const char* screen;
+  };
+  const Depth depths[] = {{"8-bit", "1280x1024x8"}, {"16-bit", "1280x1024x16"}, {"24-bit", "1280x1024x24"}};
+  bool printedHeader = false;
+  std::vector<std::string> rows;
+  for (const Depth& depth : depths) {
+    Server server(depth.screen);
+    Display* display = server.Name().empty() ? nullptr : XOpenDisplay(server.Name().c_str());
+    if (!display) {
+      std::fprintf(stderr, "bench_paint_depths: no Xvfb with screen %s\n", depth.screen);
+      return 1;
+    }
+    if (!printedHeader) {
+      PrintHeader("painting by screen depth", display, width, height);
+      std::printf("runs:         %d a depth, each on a fresh Xvfb 1280x1024 of that depth\n\n", runs);
+      std::printf("%-8s %-22s %9s %9s %9s %9s   (ms)\n", "depth", "figure", "median", "p95", "min", "max");
+      printedHeader = true;
+    }
+    RunDir dir(lumivel, picture);
+    Figures figures;
+    RunOnce(display, server.Name(), dir, picture, figures);  // warm-up: caches, the server's first client
+    figures = Figures{};
+    for (int run = 0; run < runs; ++run) RunOnce(display, server.Name(), dir, picture, figures);
+    PrintRow(depth.name, "exec to mapped", figures.mapped);
+    PrintRow(depth.name, "exec to picture shown", figures.picture);
+    PrintRow(depth.name, "mapped to picture", figures.paint);
+    if (figures.failures) std::printf("%-8s %d runs never showed the picture within %.0f s\n", depth.name,
+                                      figures.failures, kGiveUpMs / 1000);
+    XCloseDisplay(display);
+  }
+  return 0;
+}

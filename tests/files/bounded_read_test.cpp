@@ -1,0 +1,156 @@
+// Tests of how far lines are read: the line bound, the read bound, and that every rule of
+// ReadLine still holds for the part within them.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "files/configuration.h"
+#include "files/line_bounds.h"
+#include "files/line_reader.h"
+#include "files/status_file.h"
+#include "tests/files/recording_view.h"
+#include "tests/files/temp_dir_fixture.h"
+
+namespace files_test {
+namespace {
+
+using files::ConfigurationReadBound;
+using files::InputFile;
+using files::PathLineBound;
+using files::ReadLine;
+using files::StatusLineBound;
+using files::Unbounded;
+using ::testing::ElementsAre;
+
+struct Read {
+  std::uint64_t lineBound;
+  std::string value;
+  bool eof;
+};
+
+struct BoundedCase {
+  const char* name;
+  std::string bytes;
+  std::uint64_t readBound;
+  std::vector<Read> reads;
+};
+
+void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Repeat(std::size_t count, char c) { return std::string(count, c); }
+
+class BoundedReadLineTest : public TempDirTest, public ::testing::WithParamInterface<BoundedCase> {};
+
+TEST_P(BoundedReadLineTest, KeepsWhatTheBoundsAllowAndFollowsEveryRuleWithinThem) {
+  WriteBytes("input.txt", GetParam().bytes);
+  InputFile in("input.txt", GetParam().readBound);
+  for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
+    const Read& want = GetParam().reads[i];
+    std::string value = "stale";
+    ReadLine(in, value, want.lineBound);
+    EXPECT_EQ(value.size(), want.value.size()) << "read " << i;
+    EXPECT_EQ(value, want.value) << "read " << i;
+    EXPECT_EQ(in.Eof(), want.eof) << "read " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoundedReadLineTest,
+    ::testing::Values(
+        BoundedCase{"LinesWithinTheirBoundAreExact", "abc\ndef", Unbounded, {{3, "abc", false}, {3, "def", true}}},
+        BoundedCase{"TheRestOfALongLineIsDropped", "abcdef\nxy\n", Unbounded,
+                    {{3, "abc", false}, {3, "xy", false}, {3, "", true}}},
+        BoundedCase{"CarriageReturnsCountAsTheyStandInTheFile", "a\r\rbcd\nz", Unbounded,
+                    {{4, "ab", false}, {4, "z", true}}},
+        BoundedCase{"ACutLineEndingTheFileSetsEof", "abcdef", Unbounded, {{2, "ab", true}, {2, "", true}}},
+        BoundedCase{"Byte26PastTheLineBoundStillEndsTheData", "abcdef\x1a\nnext\n", Unbounded,
+                    {{3, "abc", true}, {3, "", true}}},
+        BoundedCase{"Byte26WithinTheBound", "ab\x1a" "cd\nnext\n", Unbounded, {{3, "ab", true}, {3, "", true}}},
+        BoundedCase{"ZeroBytesAreKeptAndCounted", std::string("a\0b\0c\n", 6), Unbounded,
+                    {{3, std::string("a\0b", 3), false}, {3, "", true}}},
+        BoundedCase{"TheReadBoundIsTheEndOfTheData", "abc\ndef\n", 6,
+                    {{Unbounded, "abc", false}, {Unbounded, "de", true}, {Unbounded, "", true}}},
+        BoundedCase{"AReadBoundJustPastALineFeed", "abc\ndef", 4, {{Unbounded, "abc", false}, {Unbounded, "", true}}},
+        BoundedCase{"AReadBoundOfNothing", "abc\n", 0, {{Unbounded, "", true}}},
+        BoundedCase{"ALineCutAcrossChunks", Repeat(10000, 'x') + "\nz", Unbounded,
+                    {{5000, Repeat(5000, 'x'), false}, {5000, "z", true}}},
+        BoundedCase{"ADroppedRestAcrossChunks", Repeat(9000, 'y') + "\r\nz\n", Unbounded,
+                    {{10, Repeat(10, 'y'), false}, {10, "z", false}}},
+        BoundedCase{"CarriageReturnsAcrossChunksWithinTheBound", Repeat(4095, 'a') + "\r\rb\n", Unbounded,
+                    {{4098, Repeat(4095, 'a') + "b", false}}},
+        BoundedCase{"BothBoundsAtOnce", Repeat(100, 'q') + "\n" + Repeat(100, 'r'), 150,
+                    {{20, Repeat(20, 'q'), false}, {20, Repeat(20, 'r'), true}}}),
+    [](const ::testing::TestParamInfo<BoundedCase>& p) { return std::string(p.param.name); });
+
+const char* const Config = "LumivelConfiguration.cfg";
+const files::SplashSettings Defaults;
+
+struct ConfigCase {
+  const char* name;
+  std::string contents;
+  std::string picture;
+  std::string target;
+  std::string status;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
+class BoundedConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(BoundedConfigurationTest, KeepsWhatAPathOrAStatusTextCanUse) {
+  WriteBytes(Config, GetParam().contents);
+  files::SplashSettings settings;
+  RecordingView view;
+  files::ApplyConfigurationFile(settings, view);
+  EXPECT_EQ(settings.PictureFile, GetParam().picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().target);
+  EXPECT_EQ(settings.StatusText, GetParam().status);
+  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+}
+
+const std::string Zeros(200000, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoundedConfigurationTest,
+    ::testing::Values(
+        ConfigCase{"EachLineAtItsBound",
+                   Repeat(PathLineBound, 'a') + "\n" + Repeat(PathLineBound, 'b') + "\n" +
+                       Repeat(StatusLineBound, 'c') + "\nfourth\n",
+                   Repeat(PathLineBound, 'a'), Repeat(PathLineBound, 'b'), Repeat(StatusLineBound, 'c')},
+        ConfigCase{"ALongPictureLineIsCutAndTheNextLinesStillCount",
+                   Repeat(PathLineBound + 5000, 'a') + "\nApp\nGo\n", Repeat(PathLineBound, 'a'), "App", "Go"},
+        ConfigCase{"ALongStatusLineIsCut", "p\nt\n" + Repeat(StatusLineBound + 7, 's') + "\n", "p", "t",
+                   Repeat(StatusLineBound, 's')},
+        // Beyond the read bound is as if the file ended there: one line without a line feed.
+        ConfigCase{"AnEndlessFirstLineIsOneLineWithoutALineFeed", "pic.bmp" + Zeros, "pic.bmp" + Zeros.substr(0, PathLineBound - 7),
+                   Defaults.TargetProgram, Defaults.StatusText},
+        ConfigCase{"TheReadBoundFallsInTheStatusLine",
+                   Repeat(PathLineBound, 'a') + "\n" + Repeat(PathLineBound, 'b') + "\n" + Repeat(2 * StatusLineBound, 'c'),
+                   Repeat(PathLineBound, 'a'), Repeat(PathLineBound, 'b'), Repeat(StatusLineBound, 'c')},
+        ConfigCase{"TheReadBoundFallsBeforeTheStatusLine",
+                   Repeat(ConfigurationReadBound, 'a') + "\nApp\nGo\n", Repeat(PathLineBound, 'a'),
+                   Defaults.TargetProgram, Defaults.StatusText}),
+    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.name); });
+
+// A sparse file of 8 GiB holds nothing but zero bytes and no line feed: the tick reads one line's
+// bound of it, no more, and shows what lies before the first zero byte.
+using BoundedStatusFileTest = TempDirTest;
+
+TEST_F(BoundedStatusFileTest, AnEightGigabyteFileCostsATickOneLinesBound) {
+  WriteBytes(files::StatusFileName, "Shown");
+  std::error_code error;
+  std::filesystem::resize_file(files::StatusFileName, std::uint64_t{8} << 30, error);
+  if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+  RecordingView view;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(files::PollStatusFile(view), files::PollResult::KeepWaiting);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_THAT(view.events, ElementsAre("caption:Shown" + std::string(StatusLineBound - 5, '\0')));
+}
+
+}  // namespace
+}  // namespace files_test

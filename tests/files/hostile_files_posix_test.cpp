@@ -1,0 +1,191 @@
+// Tests of the files layer against names that are not plain files: devices, FIFOs and symbolic
+// links in the place of the status file and the configuration. POSIX only: Windows has no FIFO
+// or device in a folder, and its links are tested with the os layer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "files/configuration.h"
+#include "files/line_bounds.h"
+#include "files/status_file.h"
+#include "tests/files/recording_view.h"
+#include "tests/files/temp_dir_fixture.h"
+
+namespace files_test {
+namespace {
+
+using files::PollResult;
+using files::PollStatusFile;
+using files::StatusLineBound;
+using files::WriteStatusFile;
+using ::testing::ElementsAre;
+
+const char* const Status = "waiting.tmp";
+const char* const Config = "LumivelConfiguration.cfg";
+const std::string CouldNotSave = "message:The file could not be saved";
+constexpr auto AtOnce = std::chrono::milliseconds(500);
+
+void MakeFifo(const char* name) { ASSERT_EQ(mkfifo(name, 0666), 0) << name; }
+void MakeLink(const char* target, const char* name) { ASSERT_EQ(symlink(target, name), 0) << name; }
+
+// A writer that holds the FIFO open and never writes, for as long as it lives.
+class FifoWriter {
+ public:
+  explicit FifoWriter(const char* name) : fd_(open(name, O_WRONLY | O_NONBLOCK)) {}
+  ~FifoWriter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Holding() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+class HostileStatusFileTest : public TempDirTest {
+ protected:
+  // One tick, which must come back at once.
+  std::vector<std::string> Tick(PollResult expected) {
+    RecordingView view;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PollStatusFile(view), expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+    return view.events;
+  }
+};
+
+TEST_F(HostileStatusFileTest, ALinkToTheZeroDeviceShowsWhatLiesBeforeItsFirstZeroByteEveryTick) {
+  MakeLink("/dev/zero", Status);
+  for (int tick = 0; tick < 3; ++tick)
+    EXPECT_THAT(Tick(PollResult::KeepWaiting), ElementsAre("caption:" + std::string(StatusLineBound, '\0')));
+  ASSERT_EQ(unlink(Status), 0);
+  EXPECT_THAT(Tick(PollResult::StatusFileGone), ElementsAre("timer:off"));
+}
+
+TEST_F(HostileStatusFileTest, AFifoWithoutAWriterIsAnEmptyStatusLine) {
+  MakeFifo(Status);
+  EXPECT_THAT(Tick(PollResult::KeepWaiting), ElementsAre("caption:"));
+}
+
+TEST_F(HostileStatusFileTest, AFifoWhoseWriterSaysNothingIsAnEmptyStatusLine) {
+  MakeFifo(Status);
+  // The writer can open only once someone reads; the probe's own open is that reader.
+  const int reader = open(Status, O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  FifoWriter writer(Status);
+  close(reader);
+  ASSERT_TRUE(writer.Holding());
+  EXPECT_THAT(Tick(PollResult::KeepWaiting), ElementsAre("caption:"));
+}
+
+TEST_F(HostileStatusFileTest, WritingOverAFifoSaysItCouldNotBeSavedAtOnce) {
+  MakeFifo(Status);
+  RecordingView view;
+  const auto start = std::chrono::steady_clock::now();
+  WriteStatusFile("Loading", view);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+  struct stat st;
+  ASSERT_EQ(lstat(Status, &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+struct LinkCase {
+  const char* name;
+  std::function<void()> prepare;  // makes "waiting.tmp" a link, and what it points to
+  const char* pointee;            // must be as it was afterwards, or still missing
+  const char* pointeeBytes;       // nullptr: must not exist
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusFileLinkTest : public TempDirTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(StatusFileLinkTest, TheLinkIsReplacedByAPlainFileAndWhatItNamesIsLeftAlone) {
+  GetParam().prepare();
+  RecordingView view;
+  WriteStatusFile("Loading . . .", view);
+  EXPECT_THAT(view.events, ::testing::IsEmpty());
+  struct stat st;
+  ASSERT_EQ(lstat(Status, &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadBytes(Status), "Loading . . .");
+  if (GetParam().pointeeBytes != nullptr) {
+    EXPECT_EQ(ReadBytes(GetParam().pointee), GetParam().pointeeBytes);
+  } else {
+    EXPECT_NE(access(GetParam().pointee, F_OK), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatusFileLinkTest,
+    ::testing::Values(LinkCase{"ToAnotherFile",
+                               [] {
+                                 WriteBytes("precious.txt", "keep me\n");
+                                 MakeLink("precious.txt", Status);
+                               },
+                               "precious.txt", "keep me\n"},
+                      LinkCase{"ToAReadOnlyFile",
+                               [] {
+                                 WriteBytes("precious.txt", "keep me\n");
+                                 MakeReadOnly("precious.txt");
+                                 MakeLink("precious.txt", Status);
+                               },
+                               "precious.txt", "keep me\n"},
+                      LinkCase{"ToNothing", [] { MakeLink("created-elsewhere.txt", Status); }, "created-elsewhere.txt",
+                               nullptr},
+                      LinkCase{"ToALink",
+                               [] {
+                                 WriteBytes("precious.txt", "keep me\n");
+                                 MakeLink("precious.txt", "middle");
+                                 MakeLink("middle", Status);
+                               },
+                               "precious.txt", "keep me\n"}),
+    [](const ::testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.name); });
+
+struct DeviceConfigCase {
+  const char* name;
+  std::function<void()> prepare;
+  std::string picture;
+  std::string target;
+  std::string status;
+};
+
+void PrintTo(const DeviceConfigCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<DeviceConfigCase> {};
+
+TEST_P(DeviceConfigurationTest, IsReadAsFarAsItsLinesCanMatterAndAtOnce) {
+  GetParam().prepare();
+  files::SplashSettings settings;
+  RecordingView view;
+  const auto start = std::chrono::steady_clock::now();
+  files::ApplyConfigurationFile(settings, view);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+  EXPECT_EQ(settings.PictureFile, GetParam().picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().target);
+  EXPECT_EQ(settings.StatusText, GetParam().status);
+  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+}
+
+const files::SplashSettings Defaults;
+
+// The zero device is one endless line without a line feed: the first value takes a path's worth
+// of zero bytes, and the read bound ends the data before any second line.
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceConfigurationTest,
+    ::testing::Values(DeviceConfigCase{"ALinkToTheZeroDevice", [] { MakeLink("/dev/zero", Config); },
+                                       std::string(files::PathLineBound, '\0'), Defaults.TargetProgram,
+                                       Defaults.StatusText},
+                      // A FIFO holds nothing yet: read as it stands, it is an empty file.
+                      DeviceConfigCase{"AFifo", [] { MakeFifo(Config); }, "", Defaults.TargetProgram,
+                                       Defaults.StatusText}),
+    [](const ::testing::TestParamInfo<DeviceConfigCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace files_test

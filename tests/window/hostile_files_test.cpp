@@ -1,0 +1,453 @@
+// Window tests: the real program against files that are not what they should be: devices, FIFOs
+// and links in the place of its files, endless lines, a picture that claims too much, and an
+// executable whose own path the system will not spell out.
+#include "tests/window/splash_harness.h"
+
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/bmp_writer.h"
+
+namespace windowtest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 200, kHeight = 150;
+const std::string kOpenAdvice = ".\n\nThe file path, its name, or its extension may be invalid or they don't exist.";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
+long MemoryKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// Makes a file of `size` bytes that starts with `head` and holds zero bytes after it, without
+// writing them: the file system keeps the rest as a hole.
+void MakeSparse(const std::string& path, const std::string& head, std::uint64_t size) {
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << head; }
+  fs::resize_file(path, size);
+}
+
+class HostileFilesTest : public SplashTest {
+ protected:
+  void StartWithPicture() {
+    InstallIdleTarget();
+    WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+    StartAndWaitForWindow();
+  }
+
+  // Puts a link to `target` in the place of the status file in one step, as a target's rename
+  // would, once the label shows a marker, and returns the band once it has changed from that.
+  std::vector<std::uint32_t> LinkStatusFileTo(const std::string& target) {
+    const auto marked = ShowMarker();
+    const std::string link = WorkPath("waiting.tmp.link");
+    EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    fs::rename(link, WorkPath("waiting.tmp"));
+    return Changed(marked);
+  }
+
+  // Shows a marker text and returns the band once it does, so that the next change is seen
+  // even when it looks like the text before the marker.
+  std::vector<std::uint32_t> ShowMarker() {
+    const auto before = Grab(LabelBand());
+    ReportStatus("#### marker ####");
+    const auto marked = Changed(before);
+    EXPECT_FALSE(marked.empty()) << "the label never showed the marker";
+    return marked;
+  }
+
+  // The label's band once it differs from `before`; empty if it never does.
+  std::vector<std::uint32_t> Changed(const std::vector<std::uint32_t>& before) {
+    return WaitForChange(LabelBand(), before, 3s).value_or(std::vector<std::uint32_t>());
+  }
+
+  // The time from the start to the main window, or to the first box.
+  std::chrono::milliseconds TimeTo(WindowKind kind) {
+    const auto start = Clock::now();
+    Start();
+    EXPECT_NE(WaitForWindow(kind), None);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    std::remove(WorkPath("waiting.tmp").c_str());
+  }
+
+  // Expects a box with exactly `text`, answers it, and expects the program to end with `status`.
+  void ExpectBoxAndStatus(const std::string& text, int status) {
+    const Window box = WaitForWindow(WindowKind::Dialog, 3s);
+    ASSERT_NE(box, None);
+    EXPECT_EQ(MessageText(box), text);
+    PressKey(XK_Return);
+    EXPECT_EQ(WaitForExit(), status);
+  }
+};
+
+// --- The status file while the splash runs ---------------------------------------------------
+
+TEST_F(HostileFilesTest, AStatusFileLinkedToTheZeroDeviceKeepsTheSplashTickingInBoundedMemory) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no devices in a folder";
+  StartWithPicture();
+  const auto empty = BandFor("");
+  const long before = MemoryKiB(pid_, "VmRSS");
+  EXPECT_EQ(LinkStatusFileTo("/dev/zero"), empty) << "zero bytes end the caption where they begin";
+  std::this_thread::sleep_for(1s);  // ten ticks on the device
+  EXPECT_TRUE(Running());
+  if (kMeasuresMemory) {
+    EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
+  }
+  // Still ticking and repainting: the next status shows.
+  const auto back = BandFor("Back to a plain file");
+  EXPECT_NE(back, empty);
+  LinkStatusFileTo("/dev/zero");
+  const auto gone = Clock::now();
+  ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
+  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_LT(Clock::now() - gone, 300ms) << "within a tick of the deletion";
+}
+
+TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEndsWhenDeleted) {
+  StartWithPicture();
+  const auto expected = BandFor("Sparse");
+  const auto marked = ShowMarker();
+  const std::string draft = WorkPath("waiting.tmp.big");
+  MakeSparse(draft, "Sparse", std::uint64_t{8} << 30);
+  const long before = MemoryKiB(pid_, "VmRSS");
+  fs::rename(draft, WorkPath("waiting.tmp"));
+  EXPECT_EQ(Changed(marked), expected);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(Running());
+  if (kMeasuresMemory && !UnderWine()) {
+    EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
+  }
+  const auto gone = Clock::now();
+  ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
+  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_LT(Clock::now() - gone, 300ms) << "within a tick of the deletion";
+}
+
+TEST_F(HostileFilesTest, AFifoAsTheStatusFileIsAnEmptyLabelUntilItGoes) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
+  StartWithPicture();
+  const auto empty = BandFor("");
+  const auto marked = ShowMarker();
+  const std::string draft = WorkPath("waiting.tmp.fifo");
+  ASSERT_EQ(mkfifo(draft.c_str(), 0666), 0);
+  fs::rename(draft, WorkPath("waiting.tmp"));
+  EXPECT_EQ(Changed(marked), empty);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(Running());
+  ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
+  EXPECT_EQ(WaitForExit(2s), 0);
+}
+
+TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsTheSplashWhenRemoved) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  ASSERT_EQ(mkfifo(WorkPath("waiting.tmp").c_str(), 0666), 0);
+  const auto start = Clock::now();
+  Start();
+  const Window box = WaitForWindow(WindowKind::Dialog, 3s);
+  ASSERT_NE(box, None);
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_EQ(MessageText(box), "The file could not be saved");
+  PressKey(XK_Return);
+  ASSERT_NE(WaitForWindow(WindowKind::Main), None);
+  EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is still started";
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(Running());
+  ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
+  EXPECT_EQ(WaitForExit(2s), 0);
+}
+
+// --- The long first line, unchanged, costs what a short one does --------------------------------
+
+// CPU time (user and system) of a process in clock ticks, from /proc.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return utime + stime;
+}
+
+TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineCostsNoMoreThanTwiceAShortOne) {
+  if (UnderWine()) GTEST_SKIP() << "the CPU time of the Windows program hides in Wine's own processes";
+  StartWithPicture();
+  const auto idle = [this](std::chrono::seconds span) {
+    const long before = CpuTicks(pid_);
+    std::this_thread::sleep_for(span);
+    return CpuTicks(pid_) - before;
+  };
+  BandFor("short");
+  const long shortLine = idle(3s);
+  std::string huge(100u << 20, 'W');
+  BandFor(huge);
+  huge.clear();
+  const long longLine = idle(3s);
+  // Ticks are 10 ms: a short line's idle costs about one in three seconds, so allow for the
+  // rounding of so small a figure.
+  EXPECT_LE(longLine, 2 * shortLine + 2) << "clock ticks over 3 s: short " << shortLine << ", long " << longLine;
+}
+
+// --- The configuration ---------------------------------------------------------------------------
+
+TEST_F(HostileFilesTest, AConfigurationWithAGigabyteFirstLineStartsAsFastAsAShortOne) {
+  InstallIdleTarget();
+  WritePicture("pic.bmp", kWidth, kHeight);
+  WriteWorkFile("LumivelConfiguration.cfg", "pic.bmp");
+  std::vector<long> normal, huge;
+  for (int run = 0; run < 3; ++run) {
+    WriteWorkFile("LumivelConfiguration.cfg", "pic.bmp");
+    normal.push_back(TimeTo(WindowKind::Main).count());
+    Stop();
+    // One line without a line feed: the picture's name before the first zero byte, and the
+    // defaults for the rest.
+    MakeSparse(WorkPath("LumivelConfiguration.cfg"), "pic.bmp", std::uint64_t{1} << 30);
+    huge.push_back(TimeTo(WindowKind::Main).count());
+    if (run == 2) {
+      EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
+      if (kMeasuresMemory && !UnderWine()) {
+        EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
+      }
+      EXPECT_TRUE(WaitForWorkFile("target.log")) << "the default target starts";
+    }
+    Stop();
+  }
+  const auto [normalBest, normalWorst] = std::minmax_element(normal.begin(), normal.end());
+  const long hugeBest = *std::min_element(huge.begin(), huge.end());
+  // Under Wine one start differs from the next by hundreds of milliseconds, whatever it reads:
+  // there the spread of the normal starts is allowed on top.
+  const long allowed = 100 + (UnderWine() ? *normalWorst - *normalBest : 0);
+  EXPECT_LT(hugeBest, *normalBest + allowed) << "ms to the window: " << *normalBest << " to " << *normalWorst
+                                             << " normally";
+}
+
+TEST_F(HostileFilesTest, AConfigurationLinkedToTheZeroDeviceNamesNoPictureAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no devices in a folder";
+  InstallIdleTarget();
+  ASSERT_EQ(symlink("/dev/zero", WorkPath("LumivelConfiguration.cfg").c_str()), 0);
+  const auto time = TimeTo(WindowKind::Dialog);
+  EXPECT_LT(time, 2s);
+  if (kMeasuresMemory) {
+    EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
+  }
+  // Its first line is zero bytes: as a name, nothing.
+  ExpectBoxAndStatus("Cannot open file " + kOpenAdvice, 1);
+  EXPECT_FALSE(WorkFileExists("target.log"));
+}
+
+TEST_F(HostileFilesTest, AFifoAsTheConfigurationIsAnEmptyOneAndNamesNoPicture) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  ASSERT_EQ(mkfifo(WorkPath("LumivelConfiguration.cfg").c_str(), 0666), 0);
+  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  ExpectBoxAndStatus("Cannot open file " + kOpenAdvice, 1);
+}
+
+// --- The picture ---------------------------------------------------------------------------------
+
+TEST_F(HostileFilesTest, AFifoAsThePictureCannotBeOpenedAtOnce) {
+  if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
+  InstallIdleTarget();
+  WriteWorkFile("LumivelConfiguration.cfg", "pipe.bmp\nDemo.exe\nHello\n");
+  ASSERT_EQ(mkfifo(WorkPath("pipe.bmp").c_str(), 0666), 0);
+  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  ExpectBoxAndStatus("Cannot open file pipe.bmp" + kOpenAdvice, 1);
+  EXPECT_FALSE(WorkFileExists("target.log"));
+}
+
+TEST_F(HostileFilesTest, AFiveKilobyteRlePictureClaiming16384SquareIsNotValid) {
+  InstallIdleTarget();
+  testsupport::BmpLayout l;
+  l.width = 16384;
+  l.height = 16384;
+  l.bits = 8;
+  l.compression = 1;
+  l.colorsUsed = 1;
+  l.beforePixels = {0x30, 0x20, 0x10, 0x00};
+  for (int i = 0; i < 2500; ++i) l.pixels.insert(l.pixels.end(), {0x00, 0x00});
+  l.pixels.insert(l.pixels.end(), {0x00, 0x01});
+  const auto file = testsupport::AssembleBmp(l);
+  ASSERT_LT(file.size(), 5200u);
+  WriteWorkFile("LumivelBackgroundPicture.bmp", file);
+  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  if (kMeasuresMemory && !UnderWine()) {
+    EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
+  }
+  ExpectBoxAndStatus("Bitmap image is not valid.", 1);
+  EXPECT_FALSE(WorkFileExists("target.log"));
+}
+
+// --- A leftover link as the status file --------------------------------------------------------
+
+TEST_F(HostileFilesTest, ALeftoverLinkAsTheStatusFileIsReplacedAndWhatItNamesIsUntouched) {
+  // Wine shows a Unix link to a Windows program as the file it names, with no reparse point to
+  // see, and cannot make a Windows one: the link is out of the program's sight there.
+  if (UnderWine()) GTEST_SKIP() << "Wine shows no Unix link to a Windows program as a link";
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WriteWorkFile("precious.txt", "keep me\n");
+  ASSERT_EQ(symlink("precious.txt", WorkPath("waiting.tmp").c_str()), 0);
+  StartAndWaitForWindow();
+  EXPECT_EQ(ReadWorkFile("precious.txt"), "keep me\n");
+  struct stat st;
+  ASSERT_EQ(lstat(WorkPath("waiting.tmp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "a plain file now";
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
+  ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
+  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(ReadWorkFile("precious.txt"), "keep me\n");
+}
+
+// --- The executable's own path -----------------------------------------------------------------
+
+// A target in the current directory that would run if the splash looked there: it must not.
+void InstallDecoy(const std::string& path) {
+  std::ofstream script(path);
+  script << "#!/bin/sh\necho ran > decoy.log\n";
+  script.close();
+  chmod(path.c_str(), 0755);
+}
+
+TEST_F(HostileFilesTest, WithoutProcTheTargetBesideTheProgramStillStarts) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows program asks Windows, not /proc";
+  InstallIdleTarget();
+  InstallDecoy(WorkPath("Demo.exe"));
+  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  const std::string exe = AppDir() + "/" + ProgramName();
+  const std::string work = WorkDir();
+  const std::string log = WorkPath("stderr.log");
+  pid_ = fork();
+  if (pid_ == 0) {
+    // A mount namespace of its own, with an empty file system over /proc.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      _exit(126);
+    if (chdir(work.c_str()) != 0) _exit(127);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const Window window = WaitForWindow(WindowKind::Main);
+  if (window == None && WaitForExit(100ms) == 126) GTEST_SKIP() << "no mount namespace here (needs root)";
+  ASSERT_NE(window, None);
+  ASSERT_TRUE(WaitForWorkFile("target.log"));
+  EXPECT_NE(ReadWorkFile("target.log").find("arg:" + AppDir() + "/Demo.exe\n"), std::string::npos)
+      << ReadWorkFile("target.log");
+  EXPECT_FALSE(WorkFileExists("decoy.log"));
+}
+
+// Runs `make` in a child whose current directory is kDepth folders of 200 characters below
+// `top`, deeper than any full path the system will spell out, and answers what it returned.
+const std::string kLongName(200, 'd');
+constexpr int kDepth = 22;
+
+bool InDeepFolder(const std::string& top, const std::function<bool()>& make) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(top.c_str()) != 0) _exit(1);
+    for (int i = 0; i < kDepth; ++i)
+      if ((mkdir(kLongName.c_str(), 0755) != 0 && errno != EEXIST) || chdir(kLongName.c_str()) != 0) _exit(1);
+    _exit(make() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(HostileFilesTest, AProgramPathLongerThanTheSystemSpellsOutStillFindsItsTarget) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows program asks Windows, not /proc";
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  const std::string top = WorkPath("deep");
+  fs::create_directories(top);
+  const std::string app = AppDir(), work = WorkDir();
+  ASSERT_TRUE(InDeepFolder(top, [&] {
+    std::error_code error;
+    fs::create_directories("app/", error);
+    fs::create_directories("work/", error);
+    fs::copy_file(app + "/" + ProgramName(), "app/" + ProgramName(), error);
+    fs::copy_file(app + "/Demo.exe", "app/Demo.exe", error);
+    fs::copy_file(work + "/LumivelBackgroundPicture.bmp", "work/LumivelBackgroundPicture.bmp", error);
+    InstallDecoy("work/Demo.exe");
+    return !error;
+  }));
+  const std::string log = WorkPath("stderr.log");
+  const std::string relative = "../app/" + ProgramName();
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(top.c_str()) != 0) _exit(127);
+    for (int i = 0; i < kDepth; ++i)
+      if (chdir(kLongName.c_str()) != 0) _exit(127);
+    if (chdir("work") != 0) _exit(127);
+    const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    execl(relative.c_str(), relative.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_NE(WaitForWindow(WindowKind::Main), None);
+  // The target ran from the program's own folder, and the decoy did not. Only a child that
+  // walks down can look there; it answers by its exit status.
+  bool started = false;
+  for (int i = 0; i < 200 && !started; ++i) {
+    std::this_thread::sleep_for(10ms);
+    started = InDeepFolder(top, [] { return access("work/target.log", F_OK) == 0; });
+  }
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(InDeepFolder(top, [] { return access("work/decoy.log", F_OK) == 0; }));
+  Stop();
+  // The targets record their pid in the deep folder; stop them, then remove what no full path
+  // can name.
+  InDeepFolder(top, [] {
+    std::ifstream pids("work/target.pid");
+    for (pid_t target; pids >> target;) kill(target, SIGKILL);
+    return true;
+  });
+  EXPECT_EQ(std::system(("rm -rf '" + top + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace windowtest
