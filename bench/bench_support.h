@@ -3,6 +3,7 @@
 // Everything is measured against CLOCK_MONOTONIC, in milliseconds.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,24 +162,28 @@ inline void WriteBmp(const Picture& p, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // The run directory: a copy of lumivel (it finds its target beside /proc/self/exe, which a
 // symlink would resolve elsewhere), a target that exits at once, and the picture.
+//
+// Under Wine: a copy of the Windows program under its own name, a copy of the given target as
+// Demo.exe (lumivel.exe looks for it beside itself), and the picture. Whatever the run started
+// there (the target) is killed when the directory goes.
 
 class RunDir {
  public:
-  RunDir(const std::string& lumivel, const Picture& picture) {
-    char name[] = "/tmp/lumivel-bench-XXXXXX";
-    if (!mkdtemp(name)) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    dir_ = name;
-    namespace fs = std::filesystem;
-    fs::copy_file(lumivel, dir_ + "/lumivel");
-    fs::permissions(dir_ + "/lumivel", fs::perms(0755));
+  RunDir(const std::string& lumivel, const Picture& picture) : RunDir(picture) {
+    program_ = dir_ + "/lumivel";
+    CopyProgram(lumivel, program_);
     std::ofstream(dir_ + "/Demo.exe") << "#!/bin/sh\nexit 0\n";
-    fs::permissions(dir_ + "/Demo.exe", fs::perms(0755));
-    WriteBmp(picture, dir_ + "/LumivelBackgroundPicture.bmp");
+    std::filesystem::permissions(dir_ + "/Demo.exe", std::filesystem::perms(0755));
+  }
+  RunDir(const std::string& windowsProgram, const std::string& windowsTarget, const Picture& picture)
+      : RunDir(picture) {
+    program_ = dir_ + "/" + std::filesystem::path(windowsProgram).filename().string();
+    CopyProgram(windowsProgram, program_);
+    CopyProgram(windowsTarget, dir_ + "/Demo.exe");
+    endsItsProcesses_ = true;
   }
   ~RunDir() {
+    if (endsItsProcesses_) EndItsProcesses();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -186,11 +192,35 @@ class RunDir {
 
   const std::string& Path() const { return dir_; }
   std::string Lumivel() const { return dir_ + "/lumivel"; }
+  // The copy of the program the directory was made for.
+  const std::string& Program() const { return program_; }
   std::string StatusFile() const { return dir_ + "/waiting.tmp"; }
   void RemoveStatusFile() const { unlink(StatusFile().c_str()); }
+  void WriteStatusFile() const { std::ofstream(StatusFile()) << "Loading . . .\r\n"; }
+
+  // Kills the processes started from this directory that the bench has inherited, but `spare`,
+  // and waits until they are gone. Defined below, with the processes.
+  void EndItsProcesses(pid_t spare = -1) const;
 
  private:
-  std::string dir_;
+  explicit RunDir(const Picture& picture) {
+    char name[] = "/tmp/lumivel-bench-XXXXXX";
+    if (!mkdtemp(name)) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    dir_ = name;
+    WriteBmp(picture, dir_ + "/LumivelBackgroundPicture.bmp");
+  }
+
+  static void CopyProgram(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::copy_file(from, to);
+    fs::permissions(to, fs::perms(0755));
+  }
+
+  std::string dir_, program_;
+  bool endsItsProcesses_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -308,6 +338,147 @@ inline CpuTime ReadCpuTime(pid_t pid) {
   return t;
 }
 
+// The threads of a process, the main one first.
+inline std::vector<std::string> Threads(pid_t pid) {
+  std::vector<std::string> tids{std::to_string(pid)};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    if (entry.path().filename() != tids.front()) tids.push_back(entry.path().filename().string());
+  return tids;
+}
+
+// ReadCpuTime with the run time of every live thread: /proc/<pid>/schedstat is the main thread's
+// alone, and a Windows program may start threads of its own or have Wine's DLLs start some
+// (utime+stime already counts them all).
+inline CpuTime ReadThreadGroupCpuTime(pid_t pid) {
+  CpuTime t = ReadCpuTime(pid);
+  double ns = 0, sum = 0;
+  for (const std::string& tid : Threads(pid)) {
+    std::ifstream sched("/proc/" + std::to_string(pid) + "/task/" + tid + "/schedstat");
+    if (sched >> ns) sum += ns;
+  }
+  if (!std::isnan(t.schedMs)) t.schedMs = sum / 1e6;
+  return t;
+}
+
+// Voluntary + involuntary context switches of every live thread: the wake-ups.
+inline long ThreadGroupContextSwitches(pid_t pid) {
+  long sum = 0;
+  for (const std::string& tid : Threads(pid)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        sum += std::atol(line.c_str() + line.find(':') + 1);
+  }
+  return sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wine's processes
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<pid_t> AllPids() {
+  std::vector<pid_t> pids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      pids.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+  }
+  return pids;
+}
+
+inline pid_t ParentOf(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string state;
+  long parent = -1;
+  fields >> state >> parent;
+  return static_cast<pid_t>(parent);
+}
+
+// Processes whose parent is the bench and whose command line holds `marker`. Wine starts a
+// program's children double-forked, so the bench, as subreaper, is their parent; Wine rewrites
+// their command line to the Windows one ("Z:\tmp\lumivel-bench-...\Demo.exe"), which still
+// holds the run directory's name.
+inline std::vector<pid_t> InheritedProcessesNaming(const std::string& marker) {
+  std::vector<pid_t> found;
+  for (const pid_t pid : AllPids()) {
+    if (ParentOf(pid) != getpid()) continue;
+    if (ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline").find(marker) != std::string::npos)
+      found.push_back(pid);
+  }
+  return found;
+}
+
+inline void RunDir::EndItsProcesses(pid_t spare) const {
+  const std::string marker = std::filesystem::path(dir_).filename().string();
+  // Two empty looks in a row: a process being started (forked, not yet exec'd) shows the
+  // starting program's command line, which names the directory too.
+  for (int quiet = 0, tries = 0; quiet < 2 && tries < 200; ++tries) {
+    std::vector<pid_t> left = InheritedProcessesNaming(marker);
+    left.erase(std::remove(left.begin(), left.end(), spare), left.end());
+    quiet = left.empty() ? quiet + 1 : 0;
+    for (const pid_t pid : left) kill(pid, SIGKILL);
+    for (const pid_t pid : left) waitpid(pid, nullptr, 0);
+    if (left.empty()) SleepMs(10);
+  }
+  ReapOrphans();
+}
+
+// The prefix the Wine programs run in, as Wine finds it.
+inline std::string WinePrefix() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix && *prefix) return prefix;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.wine";
+}
+
+// The wineserver of that prefix, or -1. It works in a directory named after the prefix's device
+// and inode ("<tmp>/server-fe00-a76612"), which tells it from the servers of other prefixes on
+// the same machine.
+inline pid_t WineserverPid() {
+  struct stat st;
+  if (stat(WinePrefix().c_str(), &st) != 0) return -1;
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const std::size_t length = std::strlen(suffix);
+  for (const pid_t pid : AllPids()) {
+    if (ReadWholeFile("/proc/" + std::to_string(pid) + "/comm").rfind("wineserver", 0) != 0) continue;
+    std::error_code error;
+    const std::string cwd = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
+    if (!error && cwd.size() >= length && cwd.compare(cwd.size() - length, length, suffix) == 0) return pid;
+  }
+  return -1;
+}
+
+// Wine's processes of that prefix (services.exe, explorer.exe, the programs, the server): those
+// whose environment names it and whose name is a Windows program's or the server's.
+inline int WineProcessesOfPrefix() {
+  const std::string entry = "WINEPREFIX=" + WinePrefix();
+  int count = 0;
+  for (const pid_t pid : AllPids()) {
+    std::string comm = ReadWholeFile("/proc/" + std::to_string(pid) + "/comm");
+    comm = comm.substr(0, comm.find('\n'));
+    const bool wine =
+        comm.rfind("wineserver", 0) == 0 || (comm.size() > 4 && comm.compare(comm.size() - 4, 4, ".exe") == 0);
+    if (!wine) continue;
+    const std::string environment = ReadWholeFile("/proc/" + std::to_string(pid) + "/environ");
+    if (environment.compare(0, entry.size() + 1, entry + '\0') == 0 ||
+        environment.find('\0' + entry + '\0') != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The screen, as the X server holds it
 
@@ -353,6 +524,7 @@ class ScreenWatch {
     // Programs launched from here must not hold the bench's connection open.
     fcntl(ConnectionNumber(display_), F_SETFD, FD_CLOEXEC);
     root_ = DefaultRootWindow(display_);
+    pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
     XSelectInput(display_, root_, SubstructureNotifyMask);
     const Visual* v = DefaultVisual(display_, DefaultScreen(display_));
     if (v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
@@ -373,22 +545,30 @@ class ScreenWatch {
   void Drain() { XSync(display_, True); }
 
   struct Mapped {
-    Window window = None;
-    Rect area;  // on the root window
+    Window window = None;  // the program's own window, whose pixels are read
+    Window frame = None;   // what was mapped on the root: a window manager's frame, or `window`
+    Rect area;             // of `window`, on the root window
     double at = NAN;
   };
 
-  // The next top-level window mapped, or none when `child` ends or `deadline` passes.
-  std::optional<Mapped> WaitForMap(Child& child, double deadline, std::string& why) {
+  // The next top-level window mapped, or none when `child` ends or `deadline` passes. Given an
+  // `owner`, only a window whose _NET_WM_PID names it counts, found on the top level or, under a
+  // reparenting window manager, one level down inside the frame that was mapped: Wine's programs
+  // are managed, and other processes of Wine's may map windows meanwhile.
+  std::optional<Mapped> WaitForMap(Child& child, double deadline, std::string& why, pid_t owner = 0) {
     for (;;) {
       while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type != MapNotify || event.xmap.event != root_) continue;
-        Mapped m{event.xmap.window, {}, NowMs()};
+        Mapped m{event.xmap.window, event.xmap.window, {}, NowMs()};
+        if (owner > 0 && (m.window = OwnedWindow(m.frame, owner)) == None) continue;
         XWindowAttributes a;
         if (!XGetWindowAttributes(display_, m.window, &a)) continue;  // already gone
-        m.area = {a.x, a.y, a.width, a.height};
+        int x = a.x, y = a.y;
+        Window ignored;
+        if (m.window != m.frame && !XTranslateCoordinates(display_, m.window, root_, 0, 0, &x, &y, &ignored)) continue;
+        m.area = {x, y, a.width, a.height};
         return m;
       }
       if (child.Exited()) {
@@ -432,8 +612,36 @@ class ScreenWatch {
   }
 
  private:
+  // `top` itself or one of its children, whichever has _NET_WM_PID `owner`; None when neither.
+  Window OwnedWindow(Window top, pid_t owner) {
+    if (PidOf(top) == owner) return top;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (XQueryTree(display_, top, &root, &parent, &children, &count))
+      for (unsigned i = 0; i < count && found == None; ++i)
+        if (PidOf(children[i]) == owner) found = children[i];
+    if (children) XFree(children);
+    return found;
+  }
+
+  long PidOf(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1)
+      pid = *reinterpret_cast<long*>(data);  // format 32 comes as longs
+    if (data) XFree(data);
+    return pid;
+  }
+
   Display* display_ = nullptr;
   Window root_ = None;
+  Atom pidAtom_ = None;
 };
 
 // Two small patches, far apart, must match the picture exactly: a few XGetImage requests of a
@@ -452,7 +660,7 @@ inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
 
 struct Shown {
   bool ok = false;
-  Window window = None;
+  Window window = None, frame = None;
   double mappedAt = NAN, pictureAt = NAN, labelAt = NAN;  // absolute, NowMs()
   std::string why;                                         // when not ok
 };
@@ -460,13 +668,16 @@ struct Shown {
 // How often the screen is sampled while waiting for the picture and the label.
 constexpr double kPollMs = 0.25;
 
-// Waits for `child`'s window to be mapped and then to show the picture and the label together.
-inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p, double timeoutMs = 10000) {
+// Waits for `child`'s window to be mapped and then to show the picture and the label together;
+// with `owner`, for the window of that process (see WaitForMap).
+inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p, double timeoutMs = 10000,
+                            pid_t owner = 0) {
   Shown s;
   const double deadline = NowMs() + timeoutMs;
-  const auto mapped = screen.WaitForMap(child, deadline, s.why);
+  const auto mapped = screen.WaitForMap(child, deadline, s.why, owner);
   if (!mapped) return s;
   s.window = mapped->window;
+  s.frame = mapped->frame;
   s.mappedAt = mapped->at;
   const Rect& a = mapped->area;
   if (a.width != p.width || a.height != p.height) {

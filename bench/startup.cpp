@@ -2,8 +2,17 @@
 // and the minimal baseline, interleaved so that machine noise hits both; and their peak resident
 // memory once shown.
 //
-// usage: bench_startup LUMIVEL BASELINE [--runs N] [--size WxH]
+// With --wine, the same for the Windows build: LOADER lumivel.exe against LOADER
+// bench_minimal_splash_win32.exe, each run in a folder of its own with TARGET as Demo.exe.
+//
+// usage: bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--baseline-arg ARG]...
+//        bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]
+//                      [--baseline-arg ARG]...
+//
+// --baseline-arg passes ARG to the baseline: the Win32 one's --launch=... variants tell what
+// launching the target costs the first frame.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,24 +22,49 @@ namespace {
 
 using namespace bench;
 
+// Under Wine: the loader that runs both programs, and the target lumivel.exe launches.
+struct Wine {
+  std::string loader, target;
+  pid_t server = -1;  // the prefix's wineserver, whose CPU is counted beside the program's
+};
+
 struct Program {
   std::string name;
-  std::vector<std::string> argv;
+  std::string path;  // absolute
+  bool isLumivel;    // lumivel writes the status file itself; the Win32 baseline needs one given
+  std::vector<std::string> arguments{};
   std::vector<double> mapped{}, picture{}, label{};  // ms from exec
-  std::vector<double> cpuMs{}, hwmKb{};
+  std::vector<double> cpuMs{}, serverMs{}, hwmKb{};
   std::vector<std::string> failures{};
 };
 
 // One run: launch, wait for the picture and the label, read the peak memory twice, kill.
-void RunOnce(ScreenWatch& screen, const RunDir& dir, const Picture& picture, Program& program, bool record) {
+// Natively all runs share `shared`; under Wine each has a folder of its own, so nothing one run
+// left (a file Wine still holds, the target) can meet the next.
+void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const Picture& picture, Program& program,
+             bool record) {
+  std::optional<RunDir> own;
+  if (wine) own.emplace(program.path, wine->target, picture);
+  const RunDir& dir = wine ? *own : *shared;
   dir.RemoveStatusFile();
+  if (wine && !program.isLumivel) dir.WriteStatusFile();
+  std::vector<std::string> argv;
+  if (wine)
+    argv = {wine->loader, dir.Program()};
+  else
+    argv = {program.isLumivel ? dir.Lumivel() : program.path};
+  argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
+
   screen.Drain();
-  Child child(program.argv, dir.Path());
-  const Shown shown = WaitUntilShown(screen, child, picture);
+  const double serverBefore = wine && wine->server > 0 ? ReadCpuTime(wine->server).schedMs : NAN;
+  Child child(argv, dir.Path());
+  // A first start in a prefix takes seconds under Wine; the warm-up runs absorb it.
+  const Shown shown = WaitUntilShown(screen, child, picture, wine ? 30000 : 10000, wine ? child.Pid() : 0);
   long hwm = -1;
-  double cpu = NAN;
+  double cpu = NAN, server = NAN;
   if (shown.ok) {
-    cpu = ReadCpuTime(child.Pid()).schedMs;
+    cpu = wine ? ReadThreadGroupCpuTime(child.Pid()).schedMs : ReadCpuTime(child.Pid()).schedMs;
+    if (wine && wine->server > 0) server = ReadCpuTime(wine->server).schedMs - serverBefore;
     hwm = ProcStatusField(child.Pid(), "VmHWM");
     // Work left over after the first frame (a late allocation, a second paint) shows up here.
     SleepMs(300);
@@ -38,8 +72,13 @@ void RunOnce(ScreenWatch& screen, const RunDir& dir, const Picture& picture, Pro
   }
   child.Kill();
   ReapOrphans();
-  if (shown.window != None) screen.WaitForDestroy(shown.window, NowMs() + 2000);
+  if (shown.frame != None) screen.WaitForDestroy(shown.frame, NowMs() + 2000);
   dir.RemoveStatusFile();
+  if (wine) {
+    own.reset();  // kills the target
+    // wineserver tidies up after the killed processes; the next run should not pay for that.
+    SleepMs(250);
+  }
   if (!record) return;
   if (!shown.ok) {
     program.failures.push_back(shown.why);
@@ -50,68 +89,119 @@ void RunOnce(ScreenWatch& screen, const RunDir& dir, const Picture& picture, Pro
   program.picture.push_back(shown.pictureAt - exec);
   program.label.push_back(shown.labelAt - exec);
   if (!std::isnan(cpu)) program.cpuMs.push_back(cpu);
+  if (!std::isnan(server)) program.serverMs.push_back(server);
   if (hwm > 0) program.hwmKb.push_back(static_cast<double>(hwm));
 }
 
 void PrintRow(const char* what, const Summary& a, const Summary& b) {
-  std::printf("  %-28s %s %s   %s %s\n", what, Ms(a.median).c_str(), Ms(a.p95).c_str(), Ms(b.median).c_str(),
+  std::printf("  %-30s %s %s   %s %s\n", what, Ms(a.median).c_str(), Ms(a.p95).c_str(), Ms(b.median).c_str(),
               Ms(b.p95).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "bench_startup LUMIVEL BASELINE [--runs N] [--size WxH]";
+  const char* usage =
+      "bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--baseline-arg ARG]...\n"
+      "       bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]\n"
+      "                     [--baseline-arg ARG]...";
   std::vector<std::string> paths;
   int runs = 25, width = 400, height = 300;
+  std::optional<Wine> wine;
+  std::string target;
+  std::vector<std::string> baselineArguments;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc)
       runs = std::atoi(argv[++i]);
     else if (arg == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], width, height)) Usage(usage);
-    } else if (arg.rfind("--", 0) == 0)
+    } else if (arg == "--wine" && i + 1 < argc)
+      wine = Wine{argv[++i], {}};
+    else if (arg == "--target" && i + 1 < argc)
+      target = argv[++i];
+    else if (arg == "--baseline-arg" && i + 1 < argc)
+      baselineArguments.push_back(argv[++i]);
+    else if (arg.rfind("--", 0) == 0)
       Usage(usage);
     else
       paths.push_back(arg);
   }
-  if (paths.size() != 2 || runs < 1) Usage(usage);
+  if (paths.size() != 2 || runs < 1 || wine.has_value() == target.empty()) Usage(usage);
+  if (wine) {
+    wine->target = std::filesystem::absolute(target).string();
+    wine->server = WineserverPid();
+  }
 
   BecomeSubreaper();
   ScreenWatch screen;
   const Picture picture = MakePicture(width, height);
-  const RunDir dir(paths[0], picture);
-  Program programs[2] = {{"lumivel", {dir.Lumivel()}}, {"baseline", {std::filesystem::absolute(paths[1]).string()}}};
+  std::optional<RunDir> shared;
+  if (!wine) shared.emplace(paths[0], picture);
+  Program programs[2] = {{"lumivel", std::filesystem::absolute(paths[0]).string(), true},
+                         {"baseline", std::filesystem::absolute(paths[1]).string(), false, baselineArguments}};
+  const int warmUps = wine ? 2 : 1;
 
-  PrintHeader("start-up: exec to picture + label on screen, lumivel vs minimal baseline", screen.Get(), width,
-              height);
-  std::printf("runs:         %d of each, interleaved ABBA, after one discarded warm-up run of each\n", runs);
+  if (wine) {
+    PrintHeader("start-up under Wine: exec to picture + label on screen, lumivel.exe vs minimal Win32 baseline",
+                screen.Get(), width, height);
+    std::printf("loader:       %s   prefix: %s\n", wine->loader.c_str(), WinePrefix().c_str());
+    std::printf("target:       %s as Demo.exe, a fresh folder for every run\n", wine->target.c_str());
+    std::printf("found by:     _NET_WM_PID of the window mapped, or of a child of the frame mapped\n");
+  } else {
+    PrintHeader("start-up: exec to picture + label on screen, lumivel vs minimal baseline", screen.Get(), width,
+                height);
+  }
+  if (!baselineArguments.empty()) {
+    std::string joined;
+    for (const std::string& a : baselineArguments) joined += " " + a;
+    std::printf("baseline run with:%s\n", joined.c_str());
+  }
+  std::printf("runs:         %d of each, interleaved ABBA, after %d discarded warm-up run%s of each\n", runs, warmUps,
+              warmUps == 1 ? "" : "s");
   std::printf("sampling:     XGetImage of two 16x16 picture patches and the label band every %.2f ms\n", kPollMs);
   std::fflush(stdout);
 
-  for (Program& p : programs) RunOnce(screen, dir, picture, p, false);
+  const Wine* w = wine ? &*wine : nullptr;
+  const RunDir* s = shared ? &*shared : nullptr;
+  for (int i = 0; i < warmUps; ++i)
+    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false);
+  // Counted once the warm-ups have started whatever a first program in the prefix starts.
+  const int wineBefore = wine ? WineProcessesOfPrefix() : 0;
+  const long serverRssBefore = wine && wine->server > 0 ? ProcStatusField(wine->server, "VmRSS") : -1;
   for (int i = 0; i < runs; ++i) {
     // ABBA: neither program always runs first after the other's teardown.
     const bool lumivelFirst = i % 4 == 0 || i % 4 == 3;
-    RunOnce(screen, dir, picture, programs[lumivelFirst ? 0 : 1], true);
-    RunOnce(screen, dir, picture, programs[lumivelFirst ? 1 : 0], true);
+    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 0 : 1], true);
+    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 1 : 0], true);
   }
 
   const Summary lm = Summarize(programs[0].mapped), bm = Summarize(programs[1].mapped);
   const Summary lp = Summarize(programs[0].picture), bp = Summarize(programs[1].picture);
   const Summary ll = Summarize(programs[0].label), bl = Summarize(programs[1].label);
-  std::printf("\n  ms from exec                  lumivel: median      p95   baseline: median      p95\n");
+  std::printf("\n  ms from exec                    lumivel: median      p95   baseline: median      p95\n");
   PrintRow("window mapped", lm, bm);
   PrintRow("picture on screen", lp, bp);
   PrintRow("picture + label on screen", ll, bl);
-  std::printf("  %-28s %s %s   %s %s\n", "  (min, max)", Ms(ll.min).c_str(), Ms(ll.max).c_str(), Ms(bl.min).c_str(),
+  std::printf("  %-30s %s %s   %s %s\n", "  (min, max)", Ms(ll.min).c_str(), Ms(ll.max).c_str(), Ms(bl.min).c_str(),
               Ms(bl.max).c_str());
-  PrintRow("own CPU ms by then (schedstat)", Summarize(programs[0].cpuMs), Summarize(programs[1].cpuMs));
+  PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Summarize(programs[0].cpuMs),
+           Summarize(programs[1].cpuMs));
+  if (wine) PrintRow("wineserver CPU ms by then", Summarize(programs[0].serverMs), Summarize(programs[1].serverMs));
   std::printf("\n  ratio of medians, picture + label (lumivel / baseline): %.2f\n", ll.median / bl.median);
   const Summary lh = Summarize(programs[0].hwmKb), bh = Summarize(programs[1].hwmKb);
   std::printf("\n  peak resident memory (VmHWM, kB)   lumivel: median %8.0f  max %8.0f\n", lh.median, lh.max);
   std::printf("                                     baseline: median %8.0f  max %8.0f\n", bh.median, bh.max);
   std::printf("\n  runs measured: lumivel %zu, baseline %zu\n", ll.n, bl.n);
+  if (wine) {
+    std::printf("  Wine processes of the prefix: %d after the warm-ups, %d after the runs; left from the runs: %zu\n",
+                wineBefore, WineProcessesOfPrefix(), InheritedProcessesNaming("lumivel-bench-").size());
+    if (wine->server > 0)
+      std::printf("  wineserver (pid %d) resident memory: %ld kB after the warm-ups, %ld kB after the runs\n",
+                  static_cast<int>(wine->server), serverRssBefore, ProcStatusField(wine->server, "VmRSS"));
+    else
+      std::printf("  no wineserver found for the prefix: its CPU is not counted\n");
+  }
   for (const Program& p : programs)
     for (const std::string& why : p.failures) std::printf("  failed run (%s): %s\n", p.name.c_str(), why.c_str());
   return 0;
