@@ -2,6 +2,7 @@
 // drawn the same way.
 #include "platform/win32/fonts.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -44,9 +45,17 @@ HFONT FontFor(const TFont& font) {
   return made;
 }
 
+// The caption as a label draws it: a tab is white space of one blank, as on every backend,
+// where DrawTextW would show a box for it or, told to expand tabs, a gap eight blanks wide.
+std::wstring CaptionText(const std::string& caption) {
+  std::wstring text = ToWide(caption);
+  std::replace(text.begin(), text.end(), L'\t', L' ');
+  return text;
+}
+
 void DrawCaption(HDC dc, const TFont& font, const std::string& caption, int x, int y,
                  const RECT& clip) {
-  const std::wstring text = ToWide(caption);
+  const std::wstring text = CaptionText(caption);
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
   SelectObject(dc, FontFor(font));
@@ -65,7 +74,7 @@ namespace platform::backend {
 TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
   const HDC dc = win32::MeasuringDC();
   const HGDIOBJ previous = SelectObject(dc, win32::FontFor(font));
-  const std::wstring text = win32::ToWide(caption);
+  const std::wstring text = win32::CaptionText(caption);
   // DrawTextW with DT_CALCRECT: draws nothing, widens the rectangle to the text as the same call
   // would draw it, "&" rule included.
   RECT extent{0, 0, 0, 0};

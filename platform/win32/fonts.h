@@ -13,6 +13,9 @@ namespace platform::win32 {
 // life. Throws Exception when the system cannot create it.
 HFONT FontFor(const TFont& font);
 
+// The caption's bytes as the label draws them, in UTF-16.
+std::wstring CaptionText(const std::string& caption);
+
 // Draws the caption in the font and its colour with the text's top-left corner at x, y, over
 // what is already there, clipped to `clip`: "&" is not drawn and underlines the next character,
 // "&&" draws one "&".

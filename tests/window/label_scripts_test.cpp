@@ -74,7 +74,7 @@ const std::string kNoGlyph = "\xF4\x8F\xBF\xBD";  // U+10FFFD, private use
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LookTest,
     ::testing::Values(
-        LookCase{"ATabIsWhiteSpace", "a\tb", "a b", true, 0, false},
+        LookCase{"ATabIsWhiteSpace", "a\tb", "a b", true, 0, true},
         LookCase{"ATabIsNoMissingGlyph", "\t", kNoGlyph, false, 0, true},
         // Distinct characters drawn distinctly: a borrowed glyph each, not one box for all.
         LookCase{"ChineseCharactersAreTheirOwn", "\xE4\xB8\xAD", "\xE6\x96\x87", false, 0x4E2D, false},
