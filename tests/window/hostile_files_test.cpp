@@ -134,7 +134,7 @@ TEST_F(HostileFilesTest, AStatusFileLinkedToTheZeroDeviceKeepsTheSplashTickingIn
   const auto gone = Clock::now();
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
   EXPECT_EQ(WaitForExit(2s), 0);
-  EXPECT_LT(Clock::now() - gone, 300ms) << "within a tick of the deletion";
+  EXPECT_LT(Clock::now() - gone, 2s) << "soon after the deletion (bench/ measures how soon)";
 }
 
 TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEndsWhenDeleted) {
@@ -154,7 +154,7 @@ TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEnd
   const auto gone = Clock::now();
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
   EXPECT_EQ(WaitForExit(2s), 0);
-  EXPECT_LT(Clock::now() - gone, 300ms) << "within a tick of the deletion";
+  EXPECT_LT(Clock::now() - gone, 2s) << "soon after the deletion (bench/ measures how soon)";
 }
 
 TEST_F(HostileFilesTest, AFifoAsTheStatusFileIsAnEmptyLabelUntilItGoes) {
@@ -194,73 +194,53 @@ TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsThe
 
 // --- The long first line, unchanged, costs what a short one does --------------------------------
 
-// CPU time (user and system) of a process in clock ticks, from /proc.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) {
-      stime = std::stol(field);
-      break;
-    }
+// Bytes a process has read so far through read() and its kin, from /proc: what a tick costs in
+// reading, counted exactly, where its time would depend on the machine's load.
+std::uint64_t BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    std::uint64_t value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
   }
-  return utime + stime;
+  return 0;
 }
 
-TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineCostsNoMoreThanTwiceAShortOne) {
-  if (UnderWine()) GTEST_SKIP() << "the CPU time of the Windows program hides in Wine's own processes";
+TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineIsReadNoFurtherThanItsBoundEachTick) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's own reads on the program's behalf count in its process";
   StartWithPicture();
-  const auto idle = [this](std::chrono::seconds span) {
-    const long before = CpuTicks(pid_);
-    std::this_thread::sleep_for(span);
-    return CpuTicks(pid_) - before;
-  };
-  BandFor("short");
-  const long shortLine = idle(3s);
   std::string huge(100u << 20, 'W');
   BandFor(huge);
   huge.clear();
-  const long longLine = idle(3s);
-  // Ticks are 10 ms: a short line's idle costs about one in three seconds, so allow for the
-  // rounding of so small a figure.
-  EXPECT_LE(longLine, 2 * shortLine + 2) << "clock ticks over 3 s: short " << shortLine << ", long " << longLine;
+  const std::uint64_t before = BytesRead(pid_);
+  std::this_thread::sleep_for(1s);
+  const std::uint64_t read = BytesRead(pid_) - before;
+  // About ten ticks, each reading the line's 64 KiB bound and little else; twenty allow for a
+  // late second and the X connection. Reading the whole line would be 100 MiB a tick.
+  EXPECT_LT(read, 20u * (64u << 10) + (64u << 10)) << "bytes read in a second of idle ticks";
+  EXPECT_TRUE(Running());
 }
 
 // --- The configuration ---------------------------------------------------------------------------
 
-TEST_F(HostileFilesTest, AConfigurationWithAGigabyteFirstLineStartsAsFastAsAShortOne) {
+TEST_F(HostileFilesTest, AConfigurationWithAGigabyteFirstLineIsReadOnlyAsFarAsItsLinesCanMatter) {
   InstallIdleTarget();
   WritePicture("pic.bmp", kWidth, kHeight);
-  WriteWorkFile("LumivelConfiguration.cfg", "pic.bmp");
-  std::vector<long> normal, huge;
-  for (int run = 0; run < 3; ++run) {
-    WriteWorkFile("LumivelConfiguration.cfg", "pic.bmp");
-    normal.push_back(TimeTo(WindowKind::Main).count());
-    Stop();
-    // One line without a line feed: the picture's name before the first zero byte, and the
-    // defaults for the rest.
-    MakeSparse(WorkPath("LumivelConfiguration.cfg"), "pic.bmp", std::uint64_t{1} << 30);
-    huge.push_back(TimeTo(WindowKind::Main).count());
-    if (run == 2) {
-      EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
-      if (kMeasuresMemory && !UnderWine()) {
-        EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
-      }
-      EXPECT_TRUE(WaitForWorkFile("target.log")) << "the default target starts";
+  // One line without a line feed: the picture's name before the first zero byte, and the
+  // defaults for the rest.
+  MakeSparse(WorkPath("LumivelConfiguration.cfg"), "pic.bmp", std::uint64_t{1} << 30);
+  StartAndWaitForWindow();
+  EXPECT_EQ(window_.width, kWidth) << "the picture the first line names";
+  EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
+  EXPECT_TRUE(WaitForWorkFile("target.log")) << "the default target starts";
+  if (!UnderWine()) {
+    // The configuration's bound, the picture, fonts and the X connection: a few MiB at most,
+    // where reading the line through would be a GiB.
+    EXPECT_LT(BytesRead(pid_), std::uint64_t{16} << 20) << "bytes read by the time the window shows";
+    if (kMeasuresMemory) {
+      EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
     }
-    Stop();
   }
-  const auto [normalBest, normalWorst] = std::minmax_element(normal.begin(), normal.end());
-  const long hugeBest = *std::min_element(huge.begin(), huge.end());
-  // Under Wine one start differs from the next by hundreds of milliseconds, whatever it reads:
-  // there the spread of the normal starts is allowed on top.
-  const long allowed = 100 + (UnderWine() ? *normalWorst - *normalBest : 0);
-  EXPECT_LT(hugeBest, *normalBest + allowed) << "ms to the window: " << *normalBest << " to " << *normalWorst
-                                             << " normally";
 }
 
 TEST_F(HostileFilesTest, AConfigurationLinkedToTheZeroDeviceNamesNoPictureAtOnce) {
