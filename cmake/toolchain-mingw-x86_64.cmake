@@ -4,30 +4,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
 set(LUMIVEL_MINGW_TRIPLE x86_64-w64-mingw32)
-
-# The -posix variants: their libstdc++ is built on winpthreads, so std::thread, std::mutex and
-# std::async exist. GCC 12's -win32 variants leave them out altogether: <mutex> there declares
-# no std::mutex and <thread> no std::thread.
-set(CMAKE_C_COMPILER   /usr/bin/${LUMIVEL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER /usr/bin/${LUMIVEL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER  /usr/bin/${LUMIVEL_MINGW_TRIPLE}-windres)
-
-# Headers and libraries come only from the mingw-w64 sysroot, never from the Linux host;
-# build tools (programs) still come from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${LUMIVEL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config would otherwise report the host's X11 and fontconfig, which cannot be linked here.
-set(ENV{PKG_CONFIG_LIBDIR} /usr/${LUMIVEL_MINGW_TRIPLE}/lib/pkgconfig)
-set(ENV{PKG_CONFIG_PATH} "")
-
-# The runtime is linked in (libgcc, libstdc++, winpthreads), so a program needs no DLL beside
-# the ones every Windows has and can be copied anywhere on its own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
 
 # ctest and gtest_discover_tests run the test programs through Wine. The 64-bit loader is
 # named directly because the plain `wine` wrapper starts the 32-bit one, which cannot run here.

@@ -33,20 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 200, kHeight = 150;
 const std::string kOpenAdvice = ".\n\nThe file path, its name, or its extension may be invalid or they don't exist.";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-// Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
-long MemoryKiB(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
 // Makes a file of `size` bytes that starts with `head` and holds zero bytes after it, without
 // writing them: the file system keeps the rest as a hole.
 void MakeSparse(const std::string& path, const std::string& head, std::uint64_t size) {

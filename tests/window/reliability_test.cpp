@@ -22,20 +22,6 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-// Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
-long MemoryKiB(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
 class ReliabilityTest : public SplashTest {
  protected:
   void StartWithPicture(int width = kWidth, int height = kHeight) {

@@ -44,6 +44,13 @@ bool Undecorated(const std::vector<long>& motif) { return motif.size() == 5 && (
 
 }  // namespace
 
+long MemoryKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
 const ProgramUnderTest& UnderTest() {
   static const ProgramUnderTest program = [] {
     ProgramUnderTest p;

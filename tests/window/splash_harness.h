@@ -21,6 +21,15 @@ using namespace std::chrono_literals;
 
 enum class WindowKind { Main, Dialog };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
+long MemoryKiB(pid_t pid, const std::string& field);
+
 // The program the tests drive. LUMIVEL_WINDOWS_BUILD names a Windows build folder (lumivel.exe,
 // Demo.exe and window_test_tool.exe in it) to drive under Wine; otherwise the native build.
 struct ProgramUnderTest {
