@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "os/process.h"
+
 namespace os {
 
 // Results at or below 32 are failures, as the Windows shell reports them; success is above 32.
@@ -17,6 +19,9 @@ constexpr std::intptr_t OpenStarted = 33;        // the smallest value that mean
 // the current directory and environment, and lives on after the caller; a document or folder
 // goes to the program associated with it. The name is never read by a shell. Blocks only until
 // the start has succeeded or failed.
-std::intptr_t OpenWithDesktop(const std::string& file);
+// Given `started`, an executable started directly is left there, to be waited for: it is then
+// our child until it ends. A document is never followed (its opener may hand it to a program
+// already running, or exit at once), and without `started` nothing is: the program is detached.
+std::intptr_t OpenWithDesktop(const std::string& file, Process* started = nullptr);
 
 }  // namespace os

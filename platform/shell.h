@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "os/process.h"
+
 namespace platform {
 
 constexpr int SW_SHOWNORMAL = 1;
@@ -24,5 +26,26 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;      // no program to open it with
 // program is always shown normally. Success returns a value greater than 32.
 std::intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
                             const char* directory, int show);
+
+// Asks ShellExecuteExA to hand back the started program.
+constexpr unsigned long SEE_MASK_NOCLOSEPROCESS = 0x00000040;
+
+// What ShellExecuteExA is asked and what it answers; only these members exist.
+struct SHELLEXECUTEINFOA {
+  unsigned long fMask = 0;
+  void* hwnd = nullptr;
+  const char* lpVerb = nullptr;
+  const char* lpFile = nullptr;
+  const char* lpParameters = nullptr;
+  const char* lpDirectory = nullptr;
+  int nShow = SW_SHOWNORMAL;
+  std::intptr_t hInstApp = 0;  // the result, as ShellExecuteA returns it
+  // With SEE_MASK_NOCLOSEPROCESS: the program, when an executable was started directly. Empty
+  // for a document, whose opener is not followed.
+  os::Process hProcess;
+};
+
+// ShellExecuteA with its answer in `info`: true on success (hInstApp greater than 32).
+bool ShellExecuteExA(SHELLEXECUTEINFOA* info);
 
 }  // namespace platform

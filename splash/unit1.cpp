@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/configuration.h"
 #include "files/launch_path.h"
@@ -38,6 +39,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   SizeToPicture();  // 6.
   PlaceLabel();  // 7.
   files::WriteStatusFile(SplashSettings.StatusText, *this);  // 8.
+  // From here on, a change to the status file is polled at once rather than at the next tick:
+  // our own writing above is not one, whatever the target writes from its first moment is.
+  StatusWatch->Watch(files::StatusFileName);
   LaunchTarget(SplashSettings.TargetProgram);  // 9.
   Timer1->SetEnabled(true);  // 10.
 }
@@ -75,11 +79,21 @@ void TForm1::LaunchTarget(const std::string& targetProgram) {
   // Without our own folder the target cannot be found where it belongs, and one of that name in
   // the current directory is somebody else's: that is a failed launch, not a guess.
   const std::optional<std::string> path = files::TargetPath(Application->ExeName(), targetProgram);
-  // Success returns a value greater than 32. A failed launch would leave the splash on top of a
-  // program that never starts, and nothing else on this desktop reports it: say so and stop.
-  if (!path || ShellExecuteA(nullptr, "open", path->c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32) {
+  SHELLEXECUTEINFOA launch;
+  launch.fMask = SEE_MASK_NOCLOSEPROCESS;
+  launch.lpVerb = "open";
+  launch.lpFile = path ? path->c_str() : nullptr;
+  launch.nShow = SW_SHOWNORMAL;
+  // A failed launch would leave the splash on top of a program that never starts, and nothing
+  // else on this desktop reports it: say so and stop.
+  if (!path || !ShellExecuteExA(&launch)) {
     platform::ShowMessage("The program could not be started: " + path.value_or(targetProgram));
     Halt(1);
+  }
+  launchPath_ = *path;
+  if (launch.hProcess) {
+    TargetWatch = new TProcessWatch(this, std::move(launch.hProcess));
+    TargetWatch->OnEnded = [this](TObject* sender, const os::ProcessEnd& end) { TargetEnded(sender, end); };
   }
 }
 
@@ -90,9 +104,23 @@ void TForm1::Timer1Timer(TObject*) {
   if (files::PollStatusFile(*this) == files::PollResult::StatusFileGone) Halt(0);
 }
 
+// A target that ends while the status file is still there will never delete it, and the splash
+// would stay on top of nothing for good. One that ends with status 0 may have handed over to
+// another process, as launchers do: the splash waits on for that one.
+void TForm1::TargetEnded(TObject* Sender, const os::ProcessEnd& End) {
+  Timer1Timer(Sender);  // gone already: the target was ready, and this ends the splash with 0
+  if (End.Success()) return;
+  platform::ShowMessage("The program ended before it was ready: " + launchPath_ + " (" + os::Describe(End) + ")");
+  Halt(1);
+}
+
 void TForm1::SetCaption(const std::string& text) { Label1->SetCaption(text); }
 
-void TForm1::SetTimerEnabled(bool enabled) { Timer1->SetEnabled(enabled); }
+// The notices start polls just as the tick does, so they go off together.
+void TForm1::SetTimerEnabled(bool enabled) {
+  Timer1->SetEnabled(enabled);
+  StatusWatch->SetEnabled(enabled);
+}
 
 void TForm1::ShowMessage(const std::string& text) { platform::ShowMessage(text); }
 

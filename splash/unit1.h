@@ -3,9 +3,11 @@
 
 #include "files/settings.h"
 #include "files/splash_view.h"
+#include "platform/file_watch.h"
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/label.h"
+#include "platform/process_watch.h"
 #include "platform/timer.h"
 
 namespace splash {
@@ -18,9 +20,14 @@ class TForm1 : public platform::TForm, private files::SplashView {
   platform::TImage* Image1 = nullptr;
   platform::TLabel* Label1 = nullptr;
   platform::TTimer* Timer1 = nullptr;
+  // Runs the tick's poll as soon as the status file changes, where the system tells of changes.
+  platform::TFileWatch* StatusWatch = nullptr;
+  // Follows the target, when it is a program started directly; null otherwise.
+  platform::TProcessWatch* TargetWatch = nullptr;
 
   void FormActivate(platform::TObject* Sender);
   void Timer1Timer(platform::TObject* Sender);
+  void TargetEnded(platform::TObject* Sender, const os::ProcessEnd& End);
 
  private:
   void LoadFormDescription();
@@ -35,6 +42,8 @@ class TForm1 : public platform::TForm, private files::SplashView {
   void SetCaption(const std::string& text) override;
   void SetTimerEnabled(bool enabled) override;
   void ShowMessage(const std::string& text) override;
+
+  std::string launchPath_;
 };
 
 // The single window; set while its constructor runs, null if construction failed.

@@ -38,6 +38,9 @@ void TForm1::LoadFormDescription() {
   Timer1 = new TTimer(this);
   Timer1->SetInterval(files::PollInterval);
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+
+  StatusWatch = new TFileWatch(this);
+  StatusWatch->OnChange = [this](TObject* sender) { Timer1Timer(sender); };
 }
 
 }  // namespace splash

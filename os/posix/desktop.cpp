@@ -1,6 +1,6 @@
 // POSIX (Linux) only. The desktop's "open" over posix_spawn: an executable starts directly,
-// anything else goes to xdg-open; a short-lived vfork-style child in between detaches the new
-// process.
+// anything else goes to xdg-open. A program that is not followed is detached by a short-lived
+// vfork-style child in between; one that is followed is our own child, watched through a pidfd.
 #include "os/desktop.h"
 
 #include <sched.h>
@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,30 @@ std::string FindOnPath(const char* name) {
   return std::string();
 }
 
+// Defaults for every signal and nothing blocked, so that a caller's SIG_IGN for SIGPIPE or
+// SIGCHLD, or a blocked signal, which exec keeps, cannot silently change how the new program
+// behaves; and its own session, so a terminal hang-up or a signal to the caller's process group
+// spares it.
+class CleanStart {
+ public:
+  CleanStart() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~CleanStart() { posix_spawnattr_destroy(&attributes_); }
+  CleanStart(const CleanStart&) = delete;
+  CleanStart& operator=(const CleanStart&) = delete;
+  const posix_spawnattr_t* Get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
 struct Launch {
   const char* program;
   char* const* argv;
@@ -59,22 +84,11 @@ struct Launch {
 // the nearest subreaper), which reaps it, so the caller never owns a zombie.
 __attribute__((no_sanitize_address)) int SpawnDetached(void* argument) {
   auto* job = static_cast<Launch*>(argument);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // exec keeps ignored dispositions and the blocked mask; a caller's SIG_IGN for SIGPIPE or
-  // SIGCHLD, or a blocked signal, would otherwise silently change how the new program behaves.
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  // Its own session, so a terminal hang-up or a signal to the caller's process group spares it.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const CleanStart attributes;
   pid_t pid;
   // posix_spawn, never posix_spawnp or execvp: those hand a file the kernel cannot run (ENOEXEC)
   // to /bin/sh. It returns only once the exec has succeeded or failed, with its errno.
-  job->error = posix_spawn(&pid, job->program, nullptr, &attributes, job->argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  job->error = posix_spawn(&pid, job->program, nullptr, attributes.Get(), job->argv, environ);
   _exit(0);
 }
 
@@ -103,16 +117,33 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
   return child > 0 ? job.error : cloneError;
 }
 
+// Starts `program` as our own child and hands it over to be waited for: 0, or the errno of the
+// failed exec. glibc's posix_spawn is vfork-style already, so this costs no more than Spawn.
+int SpawnFollowed(const std::string& program, Process& started) {
+  // Ignored SIGCHLD would have the kernel collect the child at once, and its status with it.
+  signal(SIGCHLD, SIG_DFL);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  const CleanStart attributes;
+  pid_t pid;
+  const int error = posix_spawn(&pid, program.c_str(), nullptr, attributes.Get(), argv, environ);
+  if (error != 0) return error;
+  // Without pidfds (Linux before 5.3) the caller asks from time to time instead.
+  const long pidfd = syscall(SYS_pidfd_open, pid, 0);
+  started = Process(pid, pidfd >= 0 ? pidfd : Process::Invalid);
+  return 0;
+}
+
 }  // namespace
 
-std::intptr_t OpenWithDesktop(const std::string& file) {
+std::intptr_t OpenWithDesktop(const std::string& file, Process* started) {
   // stat follows symlinks, so a link is judged by what it points at.
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return errno == EACCES ? OpenAccessDenied : OpenNotFound;
 
   if (IsExecutableFile(st)) {
     // A name without '/' is still taken from the current directory: execv does not search PATH.
-    return Spawn(file, {file}) == 0 ? OpenStarted : OpenAccessDenied;
+    const int error = started ? SpawnFollowed(file, *started) : Spawn(file, {file});
+    return error == 0 ? OpenStarted : OpenAccessDenied;
   }
 
   const std::string opener = FindOnPath("xdg-open");

@@ -1,14 +1,16 @@
-// Windows only. The message loop: window messages, and the timers' ticks from one thread timer
-// set to the nearest deadline.
+// Windows only. The message loop: window messages, the waitables' objects, and the timers' ticks
+// from one thread timer set to the nearest deadline.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/sysutils.h"
 #include "platform/timer.h"
+#include "platform/waitable.h"
 #include "platform/win32/callback_errors.h"
 #include "platform/win32/form_window.h"
 
@@ -71,17 +73,32 @@ void RunMessageLoop(const std::function<bool()>& done) {
   while (!done()) {
     win32::FormWindow::SettleControls();
     timer.Arm(NextTimerDue(), rang);
-    MSG message;
-    // GetMessage: zero for WM_QUIT, -1 on failure; either way there is nothing more to handle.
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0 || got == -1) return;
-    rang = timer.Rang(message);
-    if (rang) {
-      FireDueTimers(TTimer::Clock::now());
-    } else {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
+    rang = false;
+    std::vector<HANDLE> objects;
+    for (const Waitable::Handle handle : WaitHandles()) objects.push_back(reinterpret_cast<HANDLE>(handle));
+    // MsgWaitForMultipleObjects holds at most MAXIMUM_WAIT_OBJECTS - 1 objects beside the queue.
+    if (objects.size() >= MAXIMUM_WAIT_OBJECTS) objects.resize(MAXIMUM_WAIT_OBJECTS - 1);
+    // MWMO_INPUTAVAILABLE: messages already in the queue end the wait too, not only new ones.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(objects.size()), objects.data(), INFINITE,
+                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_FAILED) throw Exception("Cannot wait for messages");
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + objects.size()) {
+      Signal(reinterpret_cast<Waitable::Handle>(objects[woke - WAIT_OBJECT_0]));
       win32::RethrowCallbackError();
+      continue;
+    }
+    MSG message;
+    while (!done() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // WM_QUIT: there is nothing more to handle.
+      if (message.message == WM_QUIT) return;
+      if (timer.Rang(message)) {
+        rang = true;
+        FireDueTimers(TTimer::Clock::now());
+      } else {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        win32::RethrowCallbackError();
+      }
     }
   }
 }

@@ -1,4 +1,5 @@
-// X11 only. Waiting on the X connection with the nearest timer's deadline as the timeout.
+// X11 only. Waiting on the X connection and the waitables' descriptors, with the nearest timer's
+// deadline as the timeout.
 #include "platform/x11/event_loop.h"
 
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/timer.h"
+#include "platform/waitable.h"
 #include "platform/x11/x11_display.h"
 
 namespace platform::x11 {
@@ -64,12 +66,23 @@ void RunUntil(const std::function<bool()>& done, bool withTimers) {
       }
     }
     const auto due = withTimers ? NextTimerDue() : std::nullopt;
-    pollfd connection{display ? ConnectionNumber(display) : -1, POLLIN, 0};
-    const int ready = poll(&connection, display ? 1 : 0, due ? MillisecondsUntil(*due) : -1);
+    // The connection first, then (outside a modal loop) each waitable's descriptor; a negative
+    // descriptor is skipped by poll(), which keeps the connection's place without a display.
+    std::vector<pollfd> waits{{display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    if (withTimers) {
+      for (const Waitable::Handle handle : WaitHandles()) waits.push_back({static_cast<int>(handle), POLLIN, 0});
+    }
+    const int ready = poll(waits.data(), waits.size(), due ? MillisecondsUntil(*due) : -1);
     if (ready < 0 && errno != EINTR) return;
     const unsigned long sent = display ? NextRequest(display) : 0;
+    if (ready > 0) {
+      for (std::size_t i = 1; i < waits.size(); ++i) {
+        if (waits[i].revents != 0) Signal(waits[i].fd);
+        if (done()) return;
+      }
+    }
     if (withTimers) FireDueTimers(std::chrono::steady_clock::now());
-    quiet = display && ready == 0 && NextRequest(display) == sent;
+    quiet = display && waits[0].revents == 0 && NextRequest(display) == sent;
   }
 }
 

@@ -2,7 +2,12 @@
 // a target program, another process holding a file, and a reader of the message box a user sees.
 //
 //   (no arguments)        the target: records where and how it was started into target.log,
-//                         then idles until target.log is gone (the test's folder removed)
+//                         then idles until target.log is gone (the test's folder removed); or,
+//                         when target.plan in its directory says so, ends at once:
+//                         "exit N" with status N, "crash" as an access violation ends a process,
+//                         "hand-over" with 0 leaving a process that deletes waiting.tmp a second
+//                         later, "ready-then-crash" deleting waiting.tmp first
+//   delete-later FILE     waits a second, then deletes FILE
 //   hold FILE ACCESS      opens FILE with "write" (shares reading and writing) or "exclusive"
 //                         (shares nothing) access, writes "held" to FILE.held once it holds it,
 //                         and keeps it open until FILE.release appears
@@ -11,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,11 +52,56 @@ void WriteReplacing(const std::string& name, const std::string& content) {
   }
 }
 
+// The status a process that made an access violation ends with, when no debugger takes it.
+constexpr UINT kAccessViolation = 0xC0000005;
+
+std::string ReadSmallFile(const std::string& name) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  char buffer[256];
+  DWORD got = 0;
+  ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+  CloseHandle(file);
+  return std::string(buffer, got);
+}
+
+// Ends the process as the plan says; returns only when there is no plan.
+void FollowPlan(const char* self) {
+  const std::string plan = ReadSmallFile("target.plan");
+  if (plan.empty()) return;
+  if (plan.rfind("exit ", 0) == 0) ExitProcess(static_cast<UINT>(std::atoi(plan.c_str() + 5)));
+  // TerminateProcess with the exception's code, as the system ends a crashed process, without
+  // the debugger Wine would start for a real crash.
+  if (plan == "crash") TerminateProcess(GetCurrentProcess(), kAccessViolation);
+  if (plan == "ready-then-crash") {
+    DeleteFileA("waiting.tmp");
+    TerminateProcess(GetCurrentProcess(), kAccessViolation);
+  }
+  if (plan == "hand-over") {
+    std::string command = std::string("\"") + self + "\" delete-later waiting.tmp";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+    }
+    ExitProcess(0);
+  }
+}
+
+int DeleteLater(const std::string& name) {
+  Sleep(1000);
+  return DeleteFileA(name.c_str()) ? 0 : 1;
+}
+
 int BeTarget(int argc, char** argv) {
   char directory[MAX_PATH * 4];
   GetCurrentDirectoryA(sizeof directory, directory);
   char module[MAX_PATH * 4];
   GetModuleFileNameA(nullptr, module, sizeof module);
+  FollowPlan(module);
   std::string log = std::string(directory) + "\narg:" + module + "\n";
   for (int i = 1; i < argc; ++i) log += std::string("arg:") + argv[i] + "\n";
   WriteReplacing("target.log", log);
@@ -96,6 +147,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "hold" && argc == 4) return Hold(argv[2], argv[3]);
   if (command == "read-box" && argc == 2) return ReadBox();
-  std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box]\n");
+  if (command == "delete-later" && argc == 3) return DeleteLater(argv[2]);
+  std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box | delete-later FILE]\n");
   return 2;
 }

@@ -1,0 +1,128 @@
+// Windows only. Change notices over ReadDirectoryChangesW on the current directory, one read
+// always pending, its event the handle a message loop waits on.
+#include "os/directory_watch.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace os {
+
+struct DirectoryWatch::State {
+  HANDLE directory = INVALID_HANDLE_VALUE;
+  OVERLAPPED overlapped{};
+  std::wstring name;
+  // DWORD-aligned, as the notices require.
+  alignas(DWORD) char buffer[16384];
+  bool pending = false;
+};
+
+namespace {
+
+// Windows tells of writes, not of closes: the last-write time and the size. An open for update
+// that writes nothing changes neither.
+constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
+                          FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+
+bool Issue(DirectoryWatch::Native event, HANDLE directory, void* buffer, DWORD size, OVERLAPPED& overlapped) {
+  overlapped = OVERLAPPED{};
+  overlapped.hEvent = reinterpret_cast<HANDLE>(event);
+  return ReadDirectoryChangesW(directory, buffer, size, FALSE, kFilter, nullptr, &overlapped, nullptr) != 0;
+}
+
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  return wide;
+}
+
+// File names compare as the file system compares them: without regard to case.
+bool SameName(const std::wstring& name, const wchar_t* other, std::size_t length) {
+  return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), other,
+                              static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+DirectoryWatch::DirectoryWatch(const std::string& name) {
+  auto* state = new State;
+  state->name = Wide(name.substr(0, std::strlen(name.c_str())));
+  // Shared every way, so the directory can still be renamed or removed by others.
+  state->directory =
+      CreateFileA(".", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (state->directory == INVALID_HANDLE_VALUE || !event || state->name.empty() ||
+      !Issue(reinterpret_cast<Native>(event), state->directory, state->buffer, sizeof state->buffer,
+             state->overlapped)) {
+    // A file system without notices (some network shares): the caller's polling is all there is.
+    if (event) CloseHandle(event);
+    if (state->directory != INVALID_HANDLE_VALUE) CloseHandle(state->directory);
+    delete state;
+    return;
+  }
+  state->pending = true;
+  handle_ = reinterpret_cast<Native>(event);
+  state_ = state;
+}
+
+DirectoryWatch::~DirectoryWatch() { Release(); }
+
+DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
+    : handle_(std::exchange(other.handle_, Invalid)), state_(std::exchange(other.state_, nullptr)) {}
+
+DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, Invalid);
+    state_ = std::exchange(other.state_, nullptr);
+  }
+  return *this;
+}
+
+void DirectoryWatch::Release() {
+  if (state_) {
+    if (state_->pending) {
+      // The system writes into the buffer until the read has ended: wait for it before freeing.
+      CancelIoEx(state_->directory, &state_->overlapped);
+      DWORD ignored;
+      GetOverlappedResult(state_->directory, &state_->overlapped, &ignored, TRUE);
+    }
+    CloseHandle(state_->directory);
+    delete state_;
+    state_ = nullptr;
+  }
+  if (handle_ != Invalid) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = Invalid;
+}
+
+bool DirectoryWatch::TakeChanges() {
+  if (!state_ || !state_->pending) return false;
+  DWORD got = 0;
+  const bool read = GetOverlappedResult(state_->directory, &state_->overlapped, &got, FALSE) != 0;
+  if (!read && GetLastError() == ERROR_IO_INCOMPLETE) return false;  // nothing yet
+  // The event is manual-reset: left signalled, it would wake the loop for ever.
+  ResetEvent(reinterpret_cast<HANDLE>(handle_));
+  if (!read) {
+    // The read failed (the directory went away, say): report it once and watch no more.
+    state_->pending = false;
+    return true;
+  }
+  // No bytes: more notices came than the buffer holds, and they were dropped.
+  bool changed = got == 0;
+  for (DWORD at = 0; at < got;) {
+    const auto* notice = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(state_->buffer + at);
+    if (SameName(state_->name, notice->FileName, notice->FileNameLength / sizeof(wchar_t))) changed = true;
+    if (notice->NextEntryOffset == 0) break;
+    at += notice->NextEntryOffset;
+  }
+  state_->pending = Issue(handle_, state_->directory, state_->buffer, sizeof state_->buffer, state_->overlapped);
+  return changed;
+}
+
+}  // namespace os

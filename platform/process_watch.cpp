@@ -1,0 +1,30 @@
+// Portable only. One program's end, waited for with the other handles of the message loop.
+#include "platform/process_watch.h"
+
+#include <utility>
+
+namespace platform {
+
+TProcessWatch::TProcessWatch(TComponent* owner, os::Process process)
+    : TComponent(owner), process_(std::move(process)) {
+  if (process_.WaitHandle() == os::Process::Invalid) {
+    check_ = new TTimer(this);
+    check_->SetInterval(CheckInterval);
+    check_->OnTimer = [this](TObject*) { Signalled(); };
+  }
+}
+
+TProcessWatch::~TProcessWatch() { DestroyComponents(); }
+
+Waitable::Handle TProcessWatch::WaitHandle() const { return reported_ ? NoHandle : process_.WaitHandle(); }
+
+void TProcessWatch::Signalled() {
+  if (reported_) return;
+  const auto end = process_.Ended();
+  if (!end) return;
+  reported_ = true;
+  if (check_) check_->SetEnabled(false);
+  if (OnEnded) OnEnded(this, *end);
+}
+
+}  // namespace platform
