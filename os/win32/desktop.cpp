@@ -11,8 +11,9 @@ namespace os {
 std::intptr_t OpenWithDesktop(const std::string& file, Process* started) {
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
-  // The process handle comes back for whatever was started, documents' openers included.
-  info.fMask = started ? SEE_MASK_NOCLOSEPROCESS : 0;
+  // The process handle comes back for whatever was started, documents' openers included. No UI:
+  // the shell's own error box would come before ours, and say less.
+  info.fMask = SEE_MASK_FLAG_NO_UI | (started ? SEE_MASK_NOCLOSEPROCESS : 0);
   info.lpVerb = "open";
   info.lpFile = file.c_str();
   // With no directory given, the program starts in our current directory; it gets no arguments.

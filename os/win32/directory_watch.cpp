@@ -17,6 +17,11 @@ struct DirectoryWatch::State {
   // DWORD-aligned, as the notices require.
   alignas(DWORD) char buffer[16384];
   bool pending = false;
+  // The file as the last change left it. Windows (and Wine, which reports a close after writing
+  // as a modification) may tell of a modification that changed nothing, such as an update
+  // probe's open and close: only one that changed the size, the times or the attributes counts.
+  std::string narrowName;
+  WIN32_FILE_ATTRIBUTE_DATA stamp{};
 };
 
 namespace {
@@ -47,11 +52,23 @@ bool SameName(const std::wstring& name, const wchar_t* other, std::size_t length
                               static_cast<int>(length), TRUE) == CSTR_EQUAL;
 }
 
+WIN32_FILE_ATTRIBUTE_DATA StampOf(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) data = WIN32_FILE_ATTRIBUTE_DATA{};
+  return data;
+}
+
+bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 }  // namespace
 
 DirectoryWatch::DirectoryWatch(const std::string& name) {
   auto* state = new State;
-  state->name = Wide(name.substr(0, std::strlen(name.c_str())));
+  state->narrowName = name.substr(0, std::strlen(name.c_str()));
+  state->name = Wide(state->narrowName);
+  state->stamp = StampOf(state->narrowName);
   // Shared every way, so the directory can still be renamed or removed by others.
   state->directory =
       CreateFileA(".", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -115,13 +132,25 @@ bool DirectoryWatch::TakeChanges() {
   }
   // No bytes: more notices came than the buffer holds, and they were dropped.
   bool changed = got == 0;
+  bool modified = false;
   for (DWORD at = 0; at < got;) {
     const auto* notice = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(state_->buffer + at);
-    if (SameName(state_->name, notice->FileName, notice->FileNameLength / sizeof(wchar_t))) changed = true;
+    if (SameName(state_->name, notice->FileName, notice->FileNameLength / sizeof(wchar_t))) {
+      if (notice->Action == FILE_ACTION_MODIFIED) {
+        modified = true;
+      } else {
+        changed = true;  // added, removed or renamed
+      }
+    }
     if (notice->NextEntryOffset == 0) break;
     at += notice->NextEntryOffset;
   }
   state_->pending = Issue(handle_, state_->directory, state_->buffer, sizeof state_->buffer, state_->overlapped);
+  if (changed || modified) {
+    const WIN32_FILE_ATTRIBUTE_DATA now = StampOf(state_->narrowName);
+    if (!SameStamp(now, state_->stamp)) changed = true;
+    state_->stamp = now;
+  }
   return changed;
 }
 
