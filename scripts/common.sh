@@ -9,8 +9,8 @@ DISPLAY_PACKAGES=(xvfb xfonts-base)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libxtst-dev fonts-wqy-microhei)
 CHECK_PACKAGES=(clang libclang-rt-14-dev valgrind)
 # scripts/release and its test: dpkg-shlibdeps and file (CPack's dependencies of the .deb), the
-# manual page's checks, the launcher's check.
-RELEASE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils)
+# manual page's checks, the launcher's check and a launcher to start it with (gio).
+RELEASE_PACKAGES=(dpkg-dev file groff-base man-db desktop-file-utils libglib2.0-bin)
 
 say() { printf '==> %s\n' "$*"; }
 
