@@ -22,11 +22,8 @@ void TFileWatch::Watch(const std::string& name) {
 
 void TFileWatch::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (!enabled) {
-    holdOff_->SetEnabled(false);
-  } else if (pending_) {
-    ChangeSeen();
-  }
+  // What was remembered meanwhile is reported by the loop, not from inside this call.
+  holdOff_->SetEnabled(enabled && pending_);
 }
 
 Waitable::Handle TFileWatch::WaitHandle() const { return watch_ ? watch_.Handle() : NoHandle; }

@@ -32,6 +32,10 @@ class TFileWatch : public TComponent, private Waitable {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
 
+  // Takes the notices that have come by now. Called right after the owner's own access to the
+  // file, it spares the loop a wake-up for that access's notices, which are no change.
+  void TakeNotices() { Signalled(); }
+
   TNotifyEvent OnChange;
 
  private:

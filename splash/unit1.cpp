@@ -102,6 +102,8 @@ void TForm1::FormActivate(TObject*) {}
 
 void TForm1::Timer1Timer(TObject*) {
   if (files::PollStatusFile(*this) == files::PollResult::StatusFileGone) Halt(0);
+  // The poll's own opens for update raised notices of their own: taken now, they cost no wake-up.
+  StatusWatch->TakeNotices();
 }
 
 // A target that ends while the status file is still there will never delete it, and the splash

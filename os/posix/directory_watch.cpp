@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -89,6 +90,8 @@ bool DirectoryWatch::TakeChanges() {
         changed = true;
       }
     }
+    // Room to spare: the queue was emptied, and whatever comes now wakes the loop again.
+    if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) break;
   }
   return changed;
 }

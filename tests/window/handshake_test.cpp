@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "tests/support/bmp_writer.h"
 
@@ -50,6 +53,30 @@ TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
   EXPECT_EQ(BandFor("Step 2 of 5\r\nmore\r\n"), step) << "the carriage return is not shown";
   EXPECT_EQ(BandFor(""), PictureBand()) << "an empty file gives an empty label";
   EXPECT_EQ(BandFor("\nsecond"), PictureBand()) << "an empty first line gives an empty label";
+}
+
+// Times the process has gone to sleep of its own accord (its main thread), from /proc: every
+// wake-up of the message loop ends in one.
+long WakeUps(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// Each poll opens the status file for update, and its close raises a notice like a writer's:
+// were that taken for a change, the splash would poll itself a thousand times a second.
+TEST_F(HandshakeTest, TheSplashsOwnPollsStartNoFurtherPolls) {
+  if (UnderWine()) GTEST_SKIP() << "Wine's own threads and server round trips wake the process";
+  InstallIdleTarget();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
+  BandFor("Step 1 of 5");
+  const long before = WakeUps(pid_);
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(1s);
+  // Ten ticks a second and one wake-up each; thirty allow for a late second and the X server.
+  EXPECT_LE(WakeUps(pid_) - before, 30) << "wake-ups in a second with nothing changing";
+  EXPECT_TRUE(Running());
 }
 
 TEST_F(HandshakeTest, AnAmpersandUnderlinesTheNextLetterInsteadOfBeingDrawn) {

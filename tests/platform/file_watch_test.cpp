@@ -1,0 +1,95 @@
+// Tests of TFileWatch in the real message loop: changes reach OnChange, a storm of them is
+// coalesced without losing the last, and a disabled watch remembers.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "os/file.h"
+#include "platform/backend.h"
+#include "platform/file_watch.h"
+#include "platform/timer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+void Replace(const std::string& text) {
+  {
+    const os::File file = os::CreateOrTruncate("waiting.tmp.new");
+    ASSERT_TRUE(file && file.WriteAll(text.data(), text.size()));
+  }
+  // Windows refuses to replace a file that a reader has open: try again, as a target would.
+  for (int attempt = 0; attempt < 100 && !os::ReplaceFile("waiting.tmp.new", "waiting.tmp"); ++attempt)
+    std::this_thread::sleep_for(1ms);
+}
+
+class FileWatchTest : public testsupport::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    Replace("start");
+    watch_ = new platform::TFileWatch(root_.get());
+    watch_->Watch("waiting.tmp");
+    ASSERT_TRUE(watch_->Watching());
+    watch_->OnChange = [this](platform::TObject*) {
+      ++changes_;
+      seen_ = testsupport::ReadBytes("waiting.tmp");
+    };
+  }
+
+  // Runs the message loop for `duration`, or until `until` answers true.
+  void RunFor(std::chrono::milliseconds duration, const std::function<bool()>& until = [] { return false; }) {
+    bool over = false;
+    platform::TTimer stop(root_.get());
+    stop.SetInterval(duration);
+    stop.OnTimer = [&](platform::TObject*) { over = true; };
+    platform::backend::RunMessageLoop([&] { return over || until(); });
+  }
+
+  // The watch's own handle is closed before the folder's check for files left open.
+  void TearDown() override {
+    root_.reset();
+    TempDirTest::TearDown();
+  }
+
+  std::unique_ptr<platform::TComponent> root_ = std::make_unique<platform::TComponent>(nullptr);
+  platform::TFileWatch* watch_ = nullptr;
+  int changes_ = 0;
+  std::string seen_;
+};
+
+TEST_F(FileWatchTest, AStormOfChangesIsCoalescedAndTheLastIsNotLost) {
+  const auto begin = Clock::now();
+  std::thread storm([&] {
+    for (int i = 0; i < 2000; ++i) Replace("step " + std::to_string(i));
+    Replace("final");
+  });
+  // "final" is written once, last: once seen, nothing of the storm is left to report.
+  RunFor(10s, [&] { return seen_ == "final"; });
+  storm.join();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
+  EXPECT_EQ(seen_, "final");
+  EXPECT_GE(changes_, 1);
+  // At most one OnChange per millisecond of the storm, however many notices it raised.
+  EXPECT_LE(changes_, elapsed + 1) << "over " << elapsed << " ms";
+}
+
+TEST_F(FileWatchTest, ADisabledWatchRemembersAChangeAndReportsItOnceEnabled) {
+  watch_->SetEnabled(false);
+  Replace("while disabled");
+  RunFor(300ms);
+  EXPECT_EQ(changes_, 0);
+  watch_->SetEnabled(true);
+  EXPECT_EQ(changes_, 0) << "reported by the loop, not from inside SetEnabled";
+  RunFor(2s, [&] { return changes_ > 0; });
+  EXPECT_EQ(changes_, 1);
+  EXPECT_EQ(seen_, "while disabled");
+}
+
+}  // namespace
