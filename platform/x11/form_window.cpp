@@ -23,6 +23,11 @@ namespace {
 // The server refuses windows and pixmaps of no size and coordinates past 16 bits.
 int ServerSize(int value) { return std::clamp(value, 1, 32767); }
 
+bool Covers(const TRect& outer, const TRect& inner) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top &&
+         inner.Left + inner.Width <= outer.Left + outer.Width && inner.Top + inner.Height <= outer.Top + outer.Height;
+}
+
 bool IsDirectRgb(const Visual* visual, int depth) {
   return depth >= 24 && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
          visual->blue_mask == 0x0000FF;
@@ -172,6 +177,16 @@ void FormWindow::HandleEvent(const XEvent& event) {
 
 void FormWindow::PaintPending() {
   if (!mapped_) return;
+  // Until the labels have been drawn once, what the window shows is not ours anyway: the pictures
+  // go straight to it, labels' places included, and are on screen before the labels' font is even
+  // asked for, since opening that font is the slowest step of the first frame. The labels then go
+  // over pixels that already hold the picture, which their band only copies again.
+  TRect shown;
+  if (!labelsDrawn_ && !dirty_.Empty()) {
+    shown = dirty_;
+    PaintPictures(window_, shown, 0, 0);
+    XFlush(display_);
+  }
   // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
   form_.AdjustControls();
   const TRect labels = LabelsBounds(form_);
@@ -182,8 +197,10 @@ void FormWindow::PaintPending() {
   // of it, and the server needs no picture-sized pixmap. Where labels are, pictures and text are
   // put together off screen and copied in whole, so a caption change never flickers.
   const TRect band = Intersection(area, labels);
-  for (const TRect& part : Around(area, band)) PaintPictures(window_, part, 0, 0);
+  for (const TRect& part : Around(area, band))
+    if (!Covers(shown, part)) PaintPictures(window_, part, 0, 0);
   if (!band.Empty()) PaintBand(band);
+  labelsDrawn_ = true;
 }
 
 // Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin

@@ -42,6 +42,7 @@ class FormWindow : public platform::FormWindow, public EventTarget {
   TRect bounds_;
   TRect dirty_;
   bool mapped_ = false;
+  bool labelsDrawn_ = false;  // once, after the first frame's pictures
 };
 
 }  // namespace platform::x11

@@ -7,8 +7,9 @@ namespace windowtest {
 namespace {
 
 TEST_F(SplashTest, TheConfigurationChoosesPictureTargetAndStatusTextFromTheFirstFrame) {
-  WritePicture("splash.bmp", 320, 200);
+  // The picture to be shown is written last: it is the one the harness waits for.
   WritePicture("LumivelBackgroundPicture.bmp", 400, 300);
+  WritePicture("splash.bmp", 320, 200);
   InstallIdleTarget("App.exe");
   WriteWorkFile("LumivelConfiguration.cfg", "splash.bmp\r\nApp.exe\r\nStarting App...\r\n");
   Start();

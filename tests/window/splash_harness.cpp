@@ -378,7 +378,14 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
     const Geometry visible = OnScreen(display_, window);
     if (visible.Empty()) return found;
     if (kind == WindowKind::Main && window.width == pictureWidth_ && window.height == pictureHeight_) {
-      if (ShowsWrittenPicture(window)) return found;
+      if (ShowsWrittenPicture(window)) {
+        // The picture shows before the label's font is open: wait for the label's text too, or
+        // a second, for a label that has none.
+        const auto labelDeadline = std::chrono::steady_clock::now() + 1s;
+        while (!ShowsTextInLabelRows(window) && std::chrono::steady_clock::now() < labelDeadline)
+          std::this_thread::sleep_for(5ms);
+        return found;
+      }
       std::this_thread::sleep_for(5ms);
       continue;
     }
@@ -389,6 +396,29 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
   } while (std::chrono::steady_clock::now() < deadline);
   // Never settled: the pixel checks that follow say how it looks.
   return FindWindow(kind) ? found : None;
+}
+
+bool SplashTest::ShowsTextInLabelRows(const Geometry& window) {
+  // Black text on the pattern's light bottom rows, beyond what a colour cube's rounding explains.
+  constexpr int kTolerance = 96, kMinTextPixels = 5;
+  const Geometry visible = OnScreen(display_, window);
+  const int top = pictureHeight_ - 20, height = std::min(14, visible.height - top);
+  const int width = std::min(visible.width, pictureWidth_) - 8;
+  if (width <= 0 || height <= 0 || visible.x != window.x || visible.y != window.y) return true;
+  const auto got = Grab({window.x + 8, window.y + top, width, height});
+  if (got.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
+  int text = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t have = got[static_cast<std::size_t>(y) * width + x];
+      const std::uint32_t want = testsupport::TestPattern(x + 8, y + top, pictureHeight_);
+      for (int shift = 0; shift <= 16; shift += 8)
+        if (std::abs(static_cast<int>((have >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > kTolerance) {
+          ++text;
+          break;
+        }
+    }
+  return text >= kMinTextPixels;
 }
 
 bool SplashTest::ShowsWrittenPicture(const Geometry& window) {

@@ -151,6 +151,7 @@ class SplashTest : public ::testing::Test {
   // Whether the window shows the test pattern that WritePicture last wrote, to within what a
   // screen of fewer colours makes of it, at a few points above the label's band.
   bool ShowsWrittenPicture(const Geometry& window);
+  bool ShowsTextInLabelRows(const Geometry& window);
 
   std::string root_;
   int pictureWidth_ = 0, pictureHeight_ = 0;  // what WritePicture last wrote

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "tests/support/bmp_writer.h"
 
@@ -67,6 +68,70 @@ TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
   EXPECT_LE(firstTextRow, 284);
   EXPECT_LT(lastTextRow, kHeight);
   EXPECT_GT(lastTextRow, firstTextRow + 4) << "a line of 11-pixel text";
+}
+
+// The picture may show before the label's text; once it does, every frame until the text is
+// complete holds the picture, with the text drawn over it: no pixel of the picture is cleared,
+// repainted in another colour or drawn twice over (text only darkens the light band).
+TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickering) {
+  constexpr int kWidth = 400, kHeight = 300;
+  WritePicture(kPicture, kWidth, kHeight);
+  InstallIdleTarget();
+  Start();
+  Window window = None;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!(window = FindWindow(WindowKind::Main)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_NE(window, None);
+  const Geometry geometry = GeometryOf(window);
+  ASSERT_EQ(geometry.width, kWidth);
+  ASSERT_EQ(geometry.height, kHeight);
+
+  // Frames as fast as the server hands them out, from the first that shows the whole picture
+  // outside the label's rows to the first whose label rows hold its text.
+  int framesWithPicture = 0;
+  bool labelShown = false;
+  std::vector<std::uint32_t> previous;
+  const auto keepsItsText = [&](const std::vector<std::uint32_t>& frame) {
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      if (previous[i] != testsupport::TestPattern(i % kWidth, i / kWidth, kHeight) && frame[i] != previous[i])
+        return ::testing::AssertionFailure()
+               << "pixel " << i % kWidth << "," << i / kWidth << " changed after it showed text";
+    return ::testing::AssertionSuccess();
+  };
+  while (!labelShown && std::chrono::steady_clock::now() < deadline) {
+    const auto frame = Grab(geometry);
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight));
+    bool picture = true;
+    for (int y = 0; y < kHeight - 24 && picture; ++y)
+      for (int x = 0; x < kWidth && picture; ++x)
+        picture = frame[y * kWidth + x] == testsupport::TestPattern(x, y, kHeight);
+    if (!picture) {
+      ASSERT_EQ(framesWithPicture, 0) << "the picture was on screen and then was not";
+      continue;
+    }
+    if (framesWithPicture++ > 0) {
+      ASSERT_TRUE(keepsItsText(frame)) << "frame " << framesWithPicture;
+    }
+    int text = 0;
+    for (int y = kHeight - 24; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t have = frame[y * kWidth + x], want = testsupport::TestPattern(x, y, kHeight);
+        if (have == want) continue;
+        // A text pixel: black blended over the picture, within the label's rows, every channel
+        // at most the picture's own.
+        const bool darker = (have & 0xFF) <= (want & 0xFF) && (have >> 8 & 0xFF) <= (want >> 8 & 0xFF) &&
+                            (have >> 16 & 0xFF) <= (want >> 16 & 0xFF);
+        ASSERT_TRUE(darker && x >= 8 && y >= kHeight - 20)
+            << "pixel " << x << "," << y << " is neither the picture nor text over it, frame " << framesWithPicture;
+        ++text;
+      }
+    labelShown = text >= 20;
+    previous = frame;
+  }
+  ASSERT_TRUE(labelShown) << "the label never showed over the picture";
+  // And the text stays as it was drawn.
+  EXPECT_TRUE(keepsItsText(Grab(geometry)));
 }
 
 TEST_F(SplashTest, PictureWiderThanTheScreenStartsAtTheLeftEdgeAndStaysCentredVertically) {
