@@ -2,6 +2,8 @@
 // is not, on the real file system.
 #ifdef _WIN32
 #include <windows.h>
+// <windows.h> turns ReplaceFile into ReplaceFileA, which would rename the one tested here.
+#undef ReplaceFile
 #else
 #include <poll.h>
 #endif

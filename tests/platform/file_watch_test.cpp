@@ -19,21 +19,25 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-void Replace(const std::string& text) {
+// Whether the new content took the file's place.
+bool Replace(const std::string& text) {
   {
     const os::File file = os::CreateOrTruncate("waiting.tmp.new");
-    ASSERT_TRUE(file && file.WriteAll(text.data(), text.size()));
+    if (!file || !file.WriteAll(text.data(), text.size())) return false;
   }
   // Windows refuses to replace a file that a reader has open: try again, as a target would.
-  for (int attempt = 0; attempt < 100 && !os::ReplaceFile("waiting.tmp.new", "waiting.tmp"); ++attempt)
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (os::ReplaceFile("waiting.tmp.new", "waiting.tmp")) return true;
     std::this_thread::sleep_for(1ms);
+  }
+  return false;
 }
 
 class FileWatchTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    Replace("start");
+    ASSERT_TRUE(Replace("start"));
     watch_ = new platform::TFileWatch(root_.get());
     watch_->Watch("waiting.tmp");
     ASSERT_TRUE(watch_->Watching());
@@ -68,7 +72,7 @@ TEST_F(FileWatchTest, AStormOfChangesIsCoalescedAndTheLastIsNotLost) {
   const auto begin = Clock::now();
   std::thread storm([&] {
     for (int i = 0; i < 2000; ++i) Replace("step " + std::to_string(i));
-    Replace("final");
+    EXPECT_TRUE(Replace("final"));
   });
   // "final" is written once, last: once seen, nothing of the storm is left to report.
   RunFor(10s, [&] { return seen_ == "final"; });
@@ -82,7 +86,7 @@ TEST_F(FileWatchTest, AStormOfChangesIsCoalescedAndTheLastIsNotLost) {
 
 TEST_F(FileWatchTest, ADisabledWatchRemembersAChangeAndReportsItOnceEnabled) {
   watch_->SetEnabled(false);
-  Replace("while disabled");
+  ASSERT_TRUE(Replace("while disabled"));
   RunFor(300ms);
   EXPECT_EQ(changes_, 0);
   watch_->SetEnabled(true);
