@@ -658,18 +658,30 @@ inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
   return true;
 }
 
+// The picture's last rows, above the light band: where a picture sent from the top ends.
+inline bool PictureComplete(ScreenWatch& screen, Window window, const Picture& p) {
+  const Rect r{p.width - 20, p.height - kBandRows - 20, 16, 16};
+  const std::vector<std::uint32_t> got = screen.Grab(window, r);
+  if (got.empty()) return false;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x)
+      if (got[static_cast<std::size_t>(y) * r.width + x] != p.At(r.x + x, r.y + y)) return false;
+  return true;
+}
+
 struct Shown {
   bool ok = false;
   Window window = None, frame = None;
   double mappedAt = NAN, pictureAt = NAN, labelAt = NAN;  // absolute, NowMs()
+  double completeAt = NAN;                                 // the last rows too
   std::string why;                                         // when not ok
 };
 
 // How often the screen is sampled while waiting for the picture and the label.
 constexpr double kPollMs = 0.25;
 
-// Waits for `child`'s window to be mapped and then to show the picture and the label together;
-// with `owner`, for the window of that process (see WaitForMap).
+// Waits for `child`'s window to be mapped and then to show the picture and the label together,
+// and the picture's last rows; with `owner`, for the window of that process (see WaitForMap).
 inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p, double timeoutMs = 10000,
                             pid_t owner = 0) {
   Shown s;
@@ -693,8 +705,11 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
   const Rect band = LabelBand(p);
   while (NowMs() < deadline) {
     if (std::isnan(s.pictureAt) && PictureShown(screen, s.window, p)) s.pictureAt = NowMs();
-    if (!std::isnan(s.pictureAt) && LabelDrawn(screen.Grab(s.window, band))) {
+    if (!std::isnan(s.pictureAt) && std::isnan(s.labelAt) && LabelDrawn(screen.Grab(s.window, band)))
       s.labelAt = NowMs();
+    if (!std::isnan(s.pictureAt) && std::isnan(s.completeAt) && PictureComplete(screen, s.window, p))
+      s.completeAt = NowMs();
+    if (!std::isnan(s.labelAt) && !std::isnan(s.completeAt)) {
       s.ok = true;
       return s;
     }
@@ -704,7 +719,9 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
     }
     SleepMs(kPollMs);
   }
-  s.why = std::isnan(s.pictureAt) ? "the picture never showed" : "the label never showed";
+  s.why = std::isnan(s.pictureAt)  ? "the picture never showed"
+           : std::isnan(s.labelAt) ? "the label never showed"
+                                   : "the picture's last rows never showed";
   return s;
 }
 

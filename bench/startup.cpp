@@ -5,7 +5,10 @@
 // With --wine, the same for the Windows build: LOADER lumivel.exe against LOADER
 // bench_minimal_splash_win32.exe, each run in a folder of its own with TARGET as Demo.exe.
 //
-// usage: bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--baseline-arg ARG]...
+// With --cold, the page cache is dropped before every run of either program (root only), so both
+// start from the disk: their own code and libraries, fontconfig's files and the picture.
+//
+// usage: bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--cold] [--baseline-arg ARG]...
 //        bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]
 //                      [--baseline-arg ARG]...
 //
@@ -33,16 +36,27 @@ struct Program {
   std::string path;  // absolute
   bool isLumivel;    // lumivel writes the status file itself; the Win32 baseline needs one given
   std::vector<std::string> arguments{};
-  std::vector<double> mapped{}, picture{}, label{};  // ms from exec
+  std::vector<double> mapped{}, picture{}, label{}, complete{};  // ms from exec
   std::vector<double> cpuMs{}, serverMs{}, hwmKb{};
   std::vector<std::string> failures{};
 };
+
+// Writes out what is dirty, then drops the clean page cache, dentries and inodes.
+void DropPageCache() {
+  sync();
+  const int fd = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || write(fd, "3", 1) != 1) {
+    std::perror("--cold: /proc/sys/vm/drop_caches (needs root)");
+    std::exit(1);
+  }
+  close(fd);
+}
 
 // One run: launch, wait for the picture and the label, read the peak memory twice, kill.
 // Natively all runs share `shared`; under Wine each has a folder of its own, so nothing one run
 // left (a file Wine still holds, the target) can meet the next.
 void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const Picture& picture, Program& program,
-             bool record) {
+             bool record, bool cold) {
   std::optional<RunDir> own;
   if (wine) own.emplace(program.path, wine->target, picture);
   const RunDir& dir = wine ? *own : *shared;
@@ -55,6 +69,7 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
     argv = {program.isLumivel ? dir.Lumivel() : program.path};
   argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
 
+  if (cold) DropPageCache();
   screen.Drain();
   const double serverBefore = wine && wine->server > 0 ? ReadCpuTime(wine->server).schedMs : NAN;
   Child child(argv, dir.Path());
@@ -88,6 +103,7 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
   program.mapped.push_back(shown.mappedAt - exec);
   program.picture.push_back(shown.pictureAt - exec);
   program.label.push_back(shown.labelAt - exec);
+  program.complete.push_back(shown.completeAt - exec);
   if (!std::isnan(cpu)) program.cpuMs.push_back(cpu);
   if (!std::isnan(server)) program.serverMs.push_back(server);
   if (hwm > 0) program.hwmKb.push_back(static_cast<double>(hwm));
@@ -102,7 +118,7 @@ void PrintRow(const char* what, const Summary& a, const Summary& b) {
 
 int main(int argc, char** argv) {
   const char* usage =
-      "bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--baseline-arg ARG]...\n"
+      "bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--cold] [--baseline-arg ARG]...\n"
       "       bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]\n"
       "                     [--baseline-arg ARG]...";
   std::vector<std::string> paths;
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
   std::optional<Wine> wine;
   std::string target;
   std::vector<std::string> baselineArguments;
+  bool cold = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc)
@@ -118,6 +135,8 @@ int main(int argc, char** argv) {
       if (!ParseSize(argv[++i], width, height)) Usage(usage);
     } else if (arg == "--wine" && i + 1 < argc)
       wine = Wine{argv[++i], {}};
+    else if (arg == "--cold")
+      cold = true;
     else if (arg == "--target" && i + 1 < argc)
       target = argv[++i];
     else if (arg == "--baseline-arg" && i + 1 < argc)
@@ -159,36 +178,40 @@ int main(int argc, char** argv) {
   }
   std::printf("runs:         %d of each, interleaved ABBA, after %d discarded warm-up run%s of each\n", runs, warmUps,
               warmUps == 1 ? "" : "s");
-  std::printf("sampling:     XGetImage of two 16x16 picture patches and the label band every %.2f ms\n", kPollMs);
+  if (cold) std::printf("page cache:   dropped before every run of either program\n");
+  std::printf("sampling:     XGetImage of three 16x16 picture patches and the label band every %.2f ms\n", kPollMs);
   std::fflush(stdout);
 
   const Wine* w = wine ? &*wine : nullptr;
   const RunDir* s = shared ? &*shared : nullptr;
   for (int i = 0; i < warmUps; ++i)
-    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false);
+    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false, cold);
   // Counted once the warm-ups have started whatever a first program in the prefix starts.
   const int wineBefore = wine ? WineProcessesOfPrefix() : 0;
   const long serverRssBefore = wine && wine->server > 0 ? ProcStatusField(wine->server, "VmRSS") : -1;
   for (int i = 0; i < runs; ++i) {
     // ABBA: neither program always runs first after the other's teardown.
     const bool lumivelFirst = i % 4 == 0 || i % 4 == 3;
-    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 0 : 1], true);
-    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 1 : 0], true);
+    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 0 : 1], true, cold);
+    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 1 : 0], true, cold);
   }
 
   const Summary lm = Summarize(programs[0].mapped), bm = Summarize(programs[1].mapped);
   const Summary lp = Summarize(programs[0].picture), bp = Summarize(programs[1].picture);
   const Summary ll = Summarize(programs[0].label), bl = Summarize(programs[1].label);
+  const Summary lc = Summarize(programs[0].complete), bc = Summarize(programs[1].complete);
   std::printf("\n  ms from exec                    lumivel: median      p95   baseline: median      p95\n");
   PrintRow("window mapped", lm, bm);
   PrintRow("picture on screen", lp, bp);
   PrintRow("picture + label on screen", ll, bl);
   std::printf("  %-30s %s %s   %s %s\n", "  (min, max)", Ms(ll.min).c_str(), Ms(ll.max).c_str(), Ms(bl.min).c_str(),
               Ms(bl.max).c_str());
+  PrintRow("picture's last rows on screen", lc, bc);
   PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Summarize(programs[0].cpuMs),
            Summarize(programs[1].cpuMs));
   if (wine) PrintRow("wineserver CPU ms by then", Summarize(programs[0].serverMs), Summarize(programs[1].serverMs));
-  std::printf("\n  ratio of medians, picture + label (lumivel / baseline): %.2f\n", ll.median / bl.median);
+  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n", lp.median / bp.median);
+  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", ll.median / bl.median);
   const Summary lh = Summarize(programs[0].hwmKb), bh = Summarize(programs[1].hwmKb);
   std::printf("\n  peak resident memory (VmHWM, kB)   lumivel: median %8.0f  max %8.0f\n", lh.median, lh.max);
   std::printf("                                     baseline: median %8.0f  max %8.0f\n", bh.median, bh.max);

@@ -1,6 +1,7 @@
 // X11 only. Text measuring and drawing with Xft.
 #include "platform/x11/fonts.h"
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <utility>
@@ -71,6 +72,10 @@ std::future<FcBool>& FontconfigReady() {
 
 void PrepareFonts() {
   if (!FontconfigReady().valid()) FontconfigReady() = std::async(std::launch::async, [] { return FcInit(); });
+}
+
+bool FontsReady() {
+  return !FontconfigReady().valid() || FontconfigReady().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 XftFont* FontFor(const TFont& font) {

@@ -13,6 +13,9 @@ namespace platform::x11 {
 // The thread touches nothing but fontconfig, and FontFor waits for it.
 void PrepareFonts();
 
+// Whether fontconfig is ready for FontFor, which then waits for nothing but the font's own opening.
+bool FontsReady();
+
 // The closest match fontconfig finds for the family at the font's pixel size; opened once per
 // family and size. Null only when there is no display or no font at all.
 XftFont* FontFor(const TFont& font);

@@ -23,9 +23,12 @@ namespace {
 // The server refuses windows and pixmaps of no size and coordinates past 16 bits.
 int ServerSize(int value) { return std::clamp(value, 1, 32767); }
 
-bool Covers(const TRect& outer, const TRect& inner) {
-  return inner.Left >= outer.Left && inner.Top >= outer.Top &&
-         inner.Left + inner.Width <= outer.Left + outer.Width && inner.Top + inner.Height <= outer.Top + outer.Height;
+// The part of `part` below the rows `sent` covers, or all of it where they do not span it.
+TRect NotSent(const TRect& part, const TRect& sent) {
+  if (sent.Empty() || part.Left < sent.Left || part.Left + part.Width > sent.Left + sent.Width || part.Top < sent.Top)
+    return part;
+  const int top = std::max(part.Top, sent.Top + sent.Height);
+  return {part.Left, top, part.Width, part.Top + part.Height - top};
 }
 
 bool IsDirectRgb(const Visual* visual, int depth) {
@@ -178,13 +181,22 @@ void FormWindow::HandleEvent(const XEvent& event) {
 void FormWindow::PaintPending() {
   if (!mapped_) return;
   // Until the labels have been drawn once, what the window shows is not ours anyway: the pictures
-  // go straight to it, labels' places included, and are on screen before the labels' font is even
-  // asked for, since opening that font is the slowest step of the first frame. The labels then go
-  // over pixels that already hold the picture, which their band only copies again.
-  TRect shown;
+  // go straight to it from the top, labels' places included, without waiting for the labels'
+  // font, whose opening is the slowest step of the first frame. Once fontconfig is ready the
+  // labels come at once, even while a large picture's lower rows are still to be sent. A label's
+  // pixels are drawn once, picture and text together, or over rows that already hold the picture,
+  // which its band only copies again: nothing flickers.
+  TRect sent;
   if (!labelsDrawn_ && !dirty_.Empty()) {
-    shown = dirty_;
-    PaintPictures(window_, shown, 0, 0);
+    const TRect first = dirty_;
+    constexpr int kStepPixels = 256 * 1024;  // 1 MB, four strips, between looks at fontconfig
+    const int rows = std::max(1, kStepPixels / std::max(1, first.Width));
+    sent = {first.Left, first.Top, first.Width, 0};
+    while (sent.Height < first.Height && (sent.Height == 0 || !FontsReady())) {
+      const int step = std::min(rows, first.Height - sent.Height);
+      PaintPictures(window_, {first.Left, first.Top + sent.Height, first.Width, step}, 0, 0);
+      sent.Height += step;
+    }
     XFlush(display_);
   }
   // Settling a label's size may widen what must be drawn, so it happens before the area is taken.
@@ -193,14 +205,16 @@ void FormWindow::PaintPending() {
   const TRect area = dirty_;
   dirty_ = {};
   if (area.Empty()) return;
-  // Where no label is, the pictures go straight to the window: at first show that is nearly all
-  // of it, and the server needs no picture-sized pixmap. Where labels are, pictures and text are
-  // put together off screen and copied in whole, so a caption change never flickers.
+  // Where labels are, pictures and text are put together off screen and copied in whole, so a
+  // caption change never flickers. Everywhere else the pictures go straight to the window: at
+  // first show that is nearly all of it, and the server needs no picture-sized pixmap.
   const TRect band = Intersection(area, labels);
-  for (const TRect& part : Around(area, band))
-    if (!Covers(shown, part)) PaintPictures(window_, part, 0, 0);
   if (!band.Empty()) PaintBand(band);
   labelsDrawn_ = true;
+  for (const TRect& part : Around(area, band)) {
+    const TRect rest = NotSent(part, sent);
+    if (!rest.Empty()) PaintPictures(window_, rest, 0, 0);
+  }
 }
 
 // Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin
