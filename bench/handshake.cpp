@@ -1,9 +1,13 @@
 // Reaction times of the status-file handshake, seen from outside: a new status text renamed over
 // "waiting.tmp" until the label's pixels change on screen, and unlink("waiting.tmp") until the
-// process has exited. Given the baseline too, it runs the same on `BASELINE --poll`.
+// process has exited. Given the baseline too, it runs the same on `BASELINE --poll`. With --wine,
+// the same for the Windows build under LOADER, its target TARGET.exe, in a fresh folder per run.
 //
 // usage: bench_handshake LUMIVEL [BASELINE] [--changes N] [--exits N]
+//        bench_handshake --wine LOADER --target TARGET.exe LUMIVEL.exe [--changes N] [--exits N]
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,13 +19,20 @@ namespace {
 using namespace bench;
 
 constexpr double kTickMs = 100;
-constexpr double kGoalMs = kTickMs + 5;
+// What a change costs at worst when only the tick looks: the tick and 5 ms.
+constexpr double kTickGoalMs = kTickMs + 5;
+// What change notices make of it: the goals for the median and the p95.
+constexpr double kMedianGoalMs = 5, kP95GoalMs = 10;
 constexpr double kGiveUpMs = 2000;
 
 struct Program {
   std::string name;
-  std::vector<std::string> argv;
+  std::function<std::vector<std::string>(const RunDir&)> argv;
   bool writesStatusFile;  // lumivel writes the first status itself; the baseline needs one given
+  // Under Wine: a fresh folder for each run, so that nothing a run left (a file Wine still
+  // holds, the target) meets the next; and the process to match windows by.
+  std::function<std::unique_ptr<RunDir>()> ownDir{};
+  bool wine = false;
 };
 
 struct Result {
@@ -65,12 +76,19 @@ std::optional<double> WaitForNewLabel(ScreenWatch& screen, Window window, const 
   return std::nullopt;
 }
 
-void MeasureChanges(ScreenWatch& screen, const RunDir& dir, const Picture& picture, const Program& program,
+Shown Show(ScreenWatch& screen, Child& child, const Picture& picture, const Program& program) {
+  // A first start in a prefix takes seconds under Wine.
+  return WaitUntilShown(screen, child, picture, program.wine ? 30000 : 10000, program.wine ? child.Pid() : 0);
+}
+
+void MeasureChanges(ScreenWatch& screen, const RunDir& shared, const Picture& picture, const Program& program,
                     int changes, Result& result) {
+  const std::unique_ptr<RunDir> own = program.ownDir ? program.ownDir() : nullptr;
+  const RunDir& dir = own ? *own : shared;
   Prepare(dir, program);
   screen.Drain();
-  Child child(program.argv, dir.Path());
-  const Shown shown = WaitUntilShown(screen, child, picture);
+  Child child(program.argv(dir), dir.Path());
+  const Shown shown = Show(screen, child, picture, program);
   if (!shown.ok) {
     result.notes.push_back("label changes: " + shown.why);
     return;
@@ -106,14 +124,16 @@ void MeasureChanges(ScreenWatch& screen, const RunDir& dir, const Picture& pictu
   screen.WaitForDestroy(shown.window, NowMs() + 2000);
 }
 
-void MeasureExits(ScreenWatch& screen, const RunDir& dir, const Picture& picture, const Program& program, int exits,
-                  Result& result) {
+void MeasureExits(ScreenWatch& screen, const RunDir& shared, const Picture& picture, const Program& program,
+                  int exits, Result& result) {
   int statusZero = 0;
   for (int r = 0; r < exits; ++r) {
+    const std::unique_ptr<RunDir> own = program.ownDir ? program.ownDir() : nullptr;
+    const RunDir& dir = own ? *own : shared;
     Prepare(dir, program);
     screen.Drain();
-    Child child(program.argv, dir.Path());
-    const Shown shown = WaitUntilShown(screen, child, picture);
+    Child child(program.argv(dir), dir.Path());
+    const Shown shown = Show(screen, child, picture, program);
     if (!shown.ok) {
       result.notes.push_back("exit run " + std::to_string(r + 1) + ": " + shown.why);
       continue;
@@ -145,7 +165,7 @@ void MeasureExits(ScreenWatch& screen, const RunDir& dir, const Picture& picture
 
 void PrintFigures(const char* what, const std::vector<double>& values) {
   const Summary s = Summarize(values);
-  const auto over = std::count_if(values.begin(), values.end(), [](double v) { return v > kGoalMs; });
+  const auto over = std::count_if(values.begin(), values.end(), [](double v) { return v > kTickGoalMs; });
   std::printf("  %-34s %s %s %s %s %6zu %10ld\n", what, Ms(s.median).c_str(), Ms(s.p95).c_str(), Ms(s.min).c_str(),
               Ms(s.max).c_str(), s.n, static_cast<long>(over));
 }
@@ -153,12 +173,19 @@ void PrintFigures(const char* what, const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "bench_handshake LUMIVEL [BASELINE] [--changes N] [--exits N]";
+  const char* usage =
+      "bench_handshake LUMIVEL [BASELINE] [--changes N] [--exits N]\n"
+      "       bench_handshake --wine LOADER --target TARGET.exe LUMIVEL.exe [--changes N] [--exits N]";
   std::vector<std::string> paths;
+  std::string loader, target;
   int changes = 50, exits = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--changes" && i + 1 < argc)
+    if (arg == "--wine" && i + 1 < argc)
+      loader = argv[++i];
+    else if (arg == "--target" && i + 1 < argc)
+      target = std::filesystem::absolute(argv[++i]).string();
+    else if (arg == "--changes" && i + 1 < argc)
       changes = std::atoi(argv[++i]);
     else if (arg == "--exits" && i + 1 < argc)
       exits = std::atoi(argv[++i]);
@@ -167,21 +194,38 @@ int main(int argc, char** argv) {
     else
       paths.push_back(arg);
   }
-  if (paths.empty() || paths.size() > 2 || changes < 1 || exits < 1) Usage(usage);
+  const bool wine = !loader.empty();
+  if (paths.empty() || paths.size() > (wine ? 1u : 2u) || wine == target.empty() || changes < 1 || exits < 1)
+    Usage(usage);
 
   BecomeSubreaper();
   ScreenWatch screen;
   const Picture picture = MakePicture(400, 300);
   const RunDir dir(paths[0], picture);
-  std::vector<Program> programs{{"lumivel", {dir.Lumivel()}, true}};
-  if (paths.size() == 2) programs.push_back({"baseline --poll", {std::filesystem::absolute(paths[1]).string(), "--poll"}, false});
+  std::vector<Program> programs;
+  if (wine) {
+    const std::string program = std::filesystem::absolute(paths[0]).string();
+    programs.push_back({"lumivel.exe under Wine", [loader](const RunDir& d) { return std::vector<std::string>{loader, d.Program()}; },
+                        true, [program, target, &picture] { return std::make_unique<RunDir>(program, target, picture); },
+                        true});
+  } else {
+    programs.push_back({"lumivel", [](const RunDir& d) { return std::vector<std::string>{d.Lumivel()}; }, true});
+  }
+  if (paths.size() == 2) {
+    const std::string baseline = std::filesystem::absolute(paths[1]).string();
+    programs.push_back(
+        {"baseline --poll", [baseline](const RunDir&) { return std::vector<std::string>{baseline, "--poll"}; }, false});
+  }
 
   PrintHeader("status-file handshake: rename -> label on screen, unlink -> exit", screen.Get(), picture.width,
               picture.height);
   std::printf("changes:      %d label changes in one run (text renamed over waiting.tmp at a random phase)\n",
               changes);
   std::printf("exits:        %d separate runs, unlink(waiting.tmp) at a random phase, exit seen via pidfd\n", exits);
-  std::printf("goal:         one tick + 5 ms = %.0f ms at worst\n", kGoalMs);
+  if (wine) std::printf("loader:       %s   prefix: %s\n", loader.c_str(), WinePrefix().c_str());
+  std::printf("goals:        rename -> label median within %.0f ms, p95 within %.0f ms; unlink -> exit median within %.0f ms\n",
+              kMedianGoalMs, kP95GoalMs, kMedianGoalMs);
+  std::printf("              (where only the 100 ms tick looks: one tick + 5 ms = %.0f ms at worst)\n", kTickGoalMs);
   std::fflush(stdout);
 
   std::vector<Result> results(programs.size());
@@ -192,7 +236,7 @@ int main(int argc, char** argv) {
 
   for (std::size_t i = 0; i < programs.size(); ++i) {
     std::printf("\n  %-34s    median       p95       min       max      n  over %.0f ms\n", programs[i].name.c_str(),
-                kGoalMs);
+                kTickGoalMs);
     PrintFigures("rename -> new label on screen (ms)", results[i].change);
     PrintFigures("unlink -> process exited (ms)", results[i].exit);
     for (const std::string& note : results[i].notes) std::printf("  note: %s\n", note.c_str());

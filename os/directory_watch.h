@@ -35,13 +35,13 @@ class DirectoryWatch {
   // the file (or when notices were lost, so one may have been).
   bool TakeChanges();
 
+  // Each system's own bookkeeping, defined beside its implementation.
+  struct State;
+
  private:
   void Release();
 
   Native handle_ = Invalid;
-  // The system's own state: the directory handle and its pending read on Windows; on POSIX,
-  // whether a write was seen that its close has not yet followed.
-  struct State;
   State* state_ = nullptr;
 };
 

@@ -12,8 +12,8 @@ namespace platform {
 
 using TProcessEndEvent = std::function<void(TObject* sender, const os::ProcessEnd& end)>;
 
-// OnEnded runs once, when the program has ended. Where the system gives nothing to wait on, the
-// watch asks every CheckInterval instead.
+// OnEnded runs once, when the program has ended. Where the system gives nothing to wait on, or
+// its handle turns ready before the end can be collected, the watch asks every CheckInterval.
 class TProcessWatch : public TComponent, private Waitable {
  public:
   static constexpr std::chrono::milliseconds CheckInterval{100};
@@ -26,6 +26,7 @@ class TProcessWatch : public TComponent, private Waitable {
  private:
   Handle WaitHandle() const override;
   void Signalled() override;
+  void AskFromTimeToTime();
 
   os::Process process_;
   bool reported_ = false;

@@ -109,6 +109,33 @@ TEST_F(DirectoryWatchWriterTest, AWriteIsAChangeOnlyOnceTheWriterCloses) {
   EXPECT_TRUE(ChangeWithin(watch, 2000ms));
   EXPECT_FALSE(ChangeWithin(watch, 100ms));
 }
+
+// The name is followed, not the file it stood for at first: after a rename onto it, writes to
+// the new file are changes and writes to the old one, now under another name, are not.
+TEST_F(DirectoryWatchWriterTest, FollowsTheNameAcrossReplacements) {
+  Write("waiting.tmp", "Loading");
+  os::DirectoryWatch watch("waiting.tmp");
+  ASSERT_TRUE(std::rename("waiting.tmp", "old.tmp") == 0);
+  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "renamed away";
+  Write("old.tmp", "not ours");
+  EXPECT_FALSE(ChangeWithin(watch, 100ms)) << "the file that was renamed away";
+  Write("waiting.tmp.new", "Step 2");
+  ASSERT_TRUE(os::ReplaceFile("waiting.tmp.new", "waiting.tmp"));
+  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "renamed onto";
+  Write("waiting.tmp", "Step 3");
+  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "the new file rewritten";
+}
+
+// Writing to other files of the directory, as a target writing its log there does all the
+// time, does not even wake the loop.
+TEST_F(DirectoryWatchWriterTest, WritesToOtherFilesWakeNobody) {
+  Write("waiting.tmp", "Loading");
+  Write("app.log", "");
+  os::DirectoryWatch watch("waiting.tmp");
+  for (int i = 0; i < 100; ++i) Write("app.log", "line " + std::to_string(i));
+  pollfd ready{static_cast<int>(watch.Handle()), POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 0), 0);
+}
 #endif
 
 }  // namespace
