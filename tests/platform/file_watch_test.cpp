@@ -36,6 +36,10 @@ bool Replace(const std::string& text) {
 class FileWatchTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
+    // The loop connects to the window system, where there is one, on first use, and keeps the
+    // connection: made before the folder counts open files, it is not one left open.
+    std::string unused;
+    platform::backend::Connect(unused);
     TempDirTest::SetUp();
     ASSERT_TRUE(Replace("start"));
     watch_ = new platform::TFileWatch(root_.get());
