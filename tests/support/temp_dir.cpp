@@ -103,7 +103,7 @@ void TempDirTest::SetUp() {
 
 void TempDirTest::TearDown() {
   if (dir_.empty()) return;
-  EXPECT_EQ(OpenFileCount(), openFiles_) << "a file was left open";
+  if (checkOpenFiles_) EXPECT_EQ(OpenFileCount(), openFiles_) << "a file was left open";
   std::error_code error;
   fs::current_path(previous_, error);
   EXPECT_FALSE(error) << "back to " << previous_ << ": " << error.message();

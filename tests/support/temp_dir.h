@@ -53,6 +53,9 @@ class TempDirTest : public ::testing::Test {
   // The test's folder as the current directory names it: absolute, links resolved.
   const std::string& Dir() const { return dir_; }
 
+  // Off for a test whose code opens files on threads of its own, where the count is a race.
+  bool checkOpenFiles_ = true;
+
  private:
   std::filesystem::path previous_;
   std::string dir_;
