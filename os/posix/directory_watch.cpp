@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <utility>
 
 namespace os {
 
@@ -55,20 +54,6 @@ DirectoryWatch::DirectoryWatch(const std::string& name) {
   WatchFile(fd, *state);
   handle_ = fd;
   state_ = state;
-}
-
-DirectoryWatch::~DirectoryWatch() { Release(); }
-
-DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
-    : handle_(std::exchange(other.handle_, Invalid)), state_(std::exchange(other.state_, nullptr)) {}
-
-DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, Invalid);
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
 }
 
 void DirectoryWatch::Release() {

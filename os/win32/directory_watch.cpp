@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace os {
@@ -86,20 +85,6 @@ DirectoryWatch::DirectoryWatch(const std::string& name) {
   state->pending = true;
   handle_ = reinterpret_cast<Native>(event);
   state_ = state;
-}
-
-DirectoryWatch::~DirectoryWatch() { Release(); }
-
-DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
-    : handle_(std::exchange(other.handle_, Invalid)), state_(std::exchange(other.state_, nullptr)) {}
-
-DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, Invalid);
-    state_ = std::exchange(other.state_, nullptr);
-  }
-  return *this;
 }
 
 void DirectoryWatch::Release() {
