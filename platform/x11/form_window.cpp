@@ -20,6 +20,9 @@
 namespace platform::x11 {
 namespace {
 
+// 256 KB a strip of a picture sent to the server: one request each, about a socket buffer.
+constexpr int kStripPixels = 64 * 1024;
+
 // The server refuses windows and pixmaps of no size and coordinates past 16 bits.
 int ServerSize(int value) { return std::clamp(value, 1, 32767); }
 
@@ -41,7 +44,6 @@ bool IsDirectRgb(const Visual* visual, int depth) {
 // server takes in one strip while the next is being decoded.
 void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
                int x, int y) {
-  constexpr int kStripPixels = 64 * 1024;  // 256 KB: one request each, about a socket buffer
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
@@ -189,8 +191,8 @@ void FormWindow::PaintPending() {
   TRect sent;
   if (!labelsDrawn_ && !dirty_.Empty()) {
     const TRect first = dirty_;
-    constexpr int kStepPixels = 256 * 1024;  // 1 MB, four strips, between looks at fontconfig
-    const int rows = std::max(1, kStepPixels / std::max(1, first.Width));
+    // Four whole strips between looks at fontconfig.
+    const int rows = 4 * std::max(1, kStripPixels / std::max(1, first.Width));
     sent = {first.Left, first.Top, first.Width, 0};
     while (sent.Height < first.Height && (sent.Height == 0 || !FontsReady())) {
       const int step = std::min(rows, first.Height - sent.Height);
