@@ -644,29 +644,26 @@ class ScreenWatch {
   Atom pidAtom_ = None;
 };
 
-// Two small patches, far apart, must match the picture exactly: a few XGetImage requests of a
-// few hundred pixels each keep the single-threaded server free for the program being measured.
-inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
-  const Rect patches[] = {{4, 4, 16, 16}, {p.width / 2 - 8, p.height / 2 - 8, 16, 16}};
-  for (const Rect& r : patches) {
-    const std::vector<std::uint32_t> got = screen.Grab(window, r);
-    if (got.empty()) return false;
-    for (int y = 0; y < r.height; ++y)
-      for (int x = 0; x < r.width; ++x)
-        if (got[static_cast<std::size_t>(y) * r.width + x] != p.At(r.x + x, r.y + y)) return false;
-  }
-  return true;
-}
-
-// The picture's last rows, above the light band: where a picture sent from the top ends.
-inline bool PictureComplete(ScreenWatch& screen, Window window, const Picture& p) {
-  const Rect r{p.width - 20, p.height - kBandRows - 20, 16, 16};
+// Whether the window shows the picture's pixels exactly in `r` (picture coordinates).
+inline bool PatchShown(ScreenWatch& screen, Window window, const Picture& p, const Rect& r) {
   const std::vector<std::uint32_t> got = screen.Grab(window, r);
   if (got.empty()) return false;
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x)
       if (got[static_cast<std::size_t>(y) * r.width + x] != p.At(r.x + x, r.y + y)) return false;
   return true;
+}
+
+// Two small patches, far apart, must match the picture exactly: a few XGetImage requests of a
+// few hundred pixels each keep the single-threaded server free for the program being measured.
+inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
+  return PatchShown(screen, window, p, {4, 4, 16, 16}) &&
+         PatchShown(screen, window, p, {p.width / 2 - 8, p.height / 2 - 8, 16, 16});
+}
+
+// The picture's last rows, above the light band: where a picture sent from the top ends.
+inline bool PictureComplete(ScreenWatch& screen, Window window, const Picture& p) {
+  return PatchShown(screen, window, p, {p.width - 20, p.height - kBandRows - 20, 16, 16});
 }
 
 struct Shown {

@@ -12,6 +12,7 @@
 #include "files/line_bounds.h"
 #include "files/line_reader.h"
 #include "files/status_file.h"
+#include "tests/files/config_case.h"
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
 
@@ -88,16 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const Config = "LumivelConfiguration.cfg";
 const files::SplashSettings Defaults;
-
-struct ConfigCase {
-  const char* name;
-  std::string contents;
-  std::string picture;
-  std::string target;
-  std::string status;
-};
-
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class BoundedConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
 

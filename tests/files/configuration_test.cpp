@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/files/config_case.h"
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
 #include "tests/support/fuzz_seeds.h"
@@ -25,16 +26,6 @@ const SplashSettings Defaults;
 const std::string P = Defaults.PictureFile;
 const std::string T = Defaults.TargetProgram;
 const std::string S = Defaults.StatusText;
-
-struct ConfigCase {
-  const char* name;
-  std::string contents;
-  std::string picture;
-  std::string target;
-  std::string status;
-};
-
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class ApplyConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,21 @@ TEST_F(FileWatchTest, AStormOfChangesIsCoalescedAndTheLastIsNotLost) {
   EXPECT_GE(changes_, 1);
   // At most one OnChange per millisecond of the storm, however many notices it raised.
   EXPECT_LE(changes_, elapsed + 1) << "over " << elapsed << " ms";
+}
+
+// Each OnChange here makes the next change itself, so a notice is always waiting: without the
+// hold-off, the loop would deliver again at once. Load only makes the gaps longer.
+TEST_F(FileWatchTest, ChangesFollowingEachOtherAreDeliveredAtMostOncePerHoldOff) {
+  std::vector<Clock::time_point> deliveries;
+  watch_->OnChange = [&](platform::TObject*) {
+    deliveries.push_back(Clock::now());
+    if (deliveries.size() < 20) Replace("change " + std::to_string(deliveries.size()));
+  };
+  ASSERT_TRUE(Replace("first"));
+  RunFor(10s, [&] { return deliveries.size() >= 20; });
+  ASSERT_EQ(deliveries.size(), 20u);
+  for (std::size_t i = 1; i < deliveries.size(); ++i)
+    EXPECT_GE(deliveries[i] - deliveries[i - 1], platform::TFileWatch::HoldOff) << "between deliveries " << i - 1 << " and " << i;
 }
 
 TEST_F(FileWatchTest, ADisabledWatchRemembersAChangeAndReportsItOnceEnabled) {
