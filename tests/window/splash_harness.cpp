@@ -577,11 +577,58 @@ std::vector<std::uint32_t> SplashTest::Grab(const Geometry& area) {
   return pixels;
 }
 
+namespace {
+
+// Whether one of the two windows lies inside the other (or they are one): a focus on a frame
+// or on a client's inner window both count.
+bool Related(Display* display, Window a, Window b) {
+  auto inside = [display](Window inner, Window outer) {
+    for (Window at = inner; at != None;) {
+      if (at == outer) return true;
+      Window root, parent, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, at, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      if (at == root) return false;
+      at = parent;
+    }
+    return false;
+  };
+  return inside(a, b) || inside(b, a);
+}
+
+}  // namespace
+
 void SplashTest::PressKey(unsigned long keysym) {
   const KeyCode code = XKeysymToKeycode(display_, keysym);
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
-  XSync(display_, False);
+  auto press = [&] {
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+  };
+  const Window box = UnderWine() ? FindWindow(WindowKind::Dialog) : None;
+  if (box == None) {
+    press();
+    return;
+  }
+  // Under Wine a box is given the focus a moment after it maps, and even with the focus its
+  // keys may go to the window Wine still takes for the foreground: a key that reached nobody is
+  // pressed again, and a box that takes none is answered through its own message queue.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      Window focus = None;
+      int revert = 0;
+      XGetInputFocus(display_, &focus, &revert);
+      if (focus != None && focus != PointerRoot && Related(display_, focus, box)) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    press();
+    for (int waited = 0; waited < 50 && FindWindow(WindowKind::Dialog) == box; ++waited)
+      std::this_thread::sleep_for(10ms);
+    if (FindWindow(WindowKind::Dialog) != box) return;
+  }
+  RunTool({"answer-box"});
 }
 
 std::optional<std::vector<std::uint32_t>> SplashTest::WaitForChange(const Geometry& area,

@@ -13,6 +13,8 @@
 //                         and keeps it open until FILE.release appears
 //   read-box              prints the title and text of the message box on screen as UTF-8,
 //                         title, a line feed, then the text; status 1 when there is none
+//   answer-box            answers the message box on screen as its OK button would; status 1
+//                         when there is none
 #include <windows.h>
 
 #include <cstdio>
@@ -140,6 +142,14 @@ int ReadBox() {
   return 0;
 }
 
+int AnswerBox() {
+  HWND box = nullptr;
+  EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+  if (!box) return 1;
+  // Whatever window Wine takes for the foreground, the box's own thread handles this.
+  return PostMessageW(box, WM_COMMAND, IDOK, 0) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +157,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "hold" && argc == 4) return Hold(argv[2], argv[3]);
   if (command == "read-box" && argc == 2) return ReadBox();
+  if (command == "answer-box" && argc == 2) return AnswerBox();
   if (command == "delete-later" && argc == 3) return DeleteLater(argv[2]);
-  std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box | delete-later FILE]\n");
+  std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box | answer-box | delete-later FILE]\n");
   return 2;
 }
