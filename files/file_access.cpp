@@ -1,12 +1,10 @@
-// Portable only, over os/. How this layer opens files, and its one read-only rule.
+// Portable only, over os/. The one test of whether a file is there.
 #include "files/file_access.h"
+
+#include "os/file.h"
 
 namespace files {
 
 bool CanOpenForUpdate(const std::string& name) { return static_cast<bool>(os::OpenForUpdate(name)); }
-
-os::File OpenForInput(const std::string& name) { return os::OpenForReading(name); }
-
-os::File OpenForOutput(const std::string& name) { return os::CreateOrTruncate(name); }
 
 }  // namespace files

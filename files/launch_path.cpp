@@ -5,13 +5,9 @@
 
 namespace files {
 
-std::string LaunchPath(const std::string& exeName, const std::string& targetProgram) {
-  return os::DirectoryPart(exeName) + targetProgram;
-}
-
-std::optional<std::string> TargetPath(const std::string& exeName, const std::string& targetProgram) {
+std::optional<std::string> LaunchPath(const std::string& exeName, const std::string& targetProgram) {
   if (exeName.empty()) return std::nullopt;
-  return LaunchPath(exeName, targetProgram);
+  return os::DirectoryPart(exeName) + targetProgram;
 }
 
 }  // namespace files

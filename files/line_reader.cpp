@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "files/file_access.h"
+#include "os/file.h"
 
 namespace files {
 namespace {
@@ -19,7 +19,7 @@ constexpr char EndOfData = 26;
 }  // namespace
 
 InputFile::InputFile(const std::string& name, std::uint64_t readBound)
-    : InputFile(OpenForInput(name), readBound) {}
+    : InputFile(os::OpenForReading(name), readBound) {}
 
 InputFile::InputFile(os::File file, std::uint64_t readBound) : file_(std::move(file)), unread_(readBound) {}
 

@@ -9,7 +9,8 @@ class SplashView {
  public:
   virtual ~SplashView() = default;
   virtual void SetCaption(const std::string& text) = 0;
-  virtual void SetTimerEnabled(bool enabled) = 0;
+  // Switches off (or on) everything that starts a poll of the status file.
+  virtual void SetPollingEnabled(bool enabled) = 0;
   // Modal: returns once the user has answered the box.
   virtual void ShowMessage(const std::string& text) = 0;
 };

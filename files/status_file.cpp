@@ -9,31 +9,34 @@
 namespace files {
 
 void WriteStatusFile(const std::string& text, SplashView& view) {
-  if (!OpenForOutput(StatusFileName)) {
+  // The file is opened twice, as two steps with rules of their own. The first open is the check:
+  // its failure is the only one reported, and it leaves the file there and empty. The second
+  // writes the text, and nothing that goes wrong there is reported: the poll shows whatever it
+  // finds, an empty or short file included. Nothing else depends on the second open; it is kept
+  // so that a reopen that fails still leaves the file empty and says nothing, as it always has.
+  if (!os::CreateOrTruncate(StatusFileName)) {
     view.ShowMessage("The file could not be saved");
     return;
   }
-  // The file is empty and closed now. Failures from here on are not reported: the poll that
-  // follows treats an empty or short status file like any other and shows what it finds.
-  const os::File file = OpenForOutput(StatusFileName);
+  const os::File file = os::CreateOrTruncate(StatusFileName);
   const bool written = file && file.WriteAll(text.data(), text.size());
   static_cast<void>(written);  // not reported, as said above
 }
 
-StatusFileAccess RealStatusFileAccess() { return {CanOpenForUpdate, OpenForInput}; }
+StatusFileAccess RealStatusFileAccess() { return {CanOpenForUpdate, os::OpenForReading}; }
 
 PollResult PollStatusFile(SplashView& view) { return PollStatusFile(view, RealStatusFileAccess()); }
 
 PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access) {
-  if (!access.probe(StatusFileName)) {
-    view.SetTimerEnabled(false);
+  if (!access.Probe(StatusFileName)) {
+    view.SetPollingEnabled(false);
     return PollResult::StatusFileGone;
   }
   // The target may be deleting the file right now; read only if it is still there a moment later.
-  if (!access.probe(StatusFileName)) return PollResult::KeepWaiting;
+  if (!access.Probe(StatusFileName)) return PollResult::KeepWaiting;
   // Only the first line's bound is read: a status file that is a device or holds one endless
-  // line costs a tick no more than a long line does, and an unchanged one costs that every tick.
-  InputFile in(access.openInput(StatusFileName), StatusFileReadBound);
+  // line costs a poll no more than a long line does, and an unchanged one costs that every poll.
+  InputFile in(access.OpenInput(StatusFileName), StatusFileReadBound);
   std::string line;
   ReadLine(in, line, StatusLineBound);
   view.SetCaption(line);

@@ -23,15 +23,15 @@ enum class PollResult { KeepWaiting, StatusFileGone };
 // writing (a directory, a read-only file), says "The file could not be saved" once and leaves it.
 void WriteStatusFile(const std::string& text, SplashView& view);
 
-// One timer tick: when the status file is gone, switches the timer off and says so; otherwise
-// shows its first line as the caption, every tick, even when unchanged.
+// One poll: when the status file is gone, switches polling off and says so; otherwise shows its
+// first line as the caption, every poll, even when unchanged.
 PollResult PollStatusFile(SplashView& view);
 
-// The file operations a tick uses; tests replace them to reach outcomes the file system cannot
+// The file operations a poll uses; tests replace them to reach outcomes the file system cannot
 // produce on demand (a probe that passes and then fails, an input open that fails after that).
 struct StatusFileAccess {
-  std::function<bool(const std::string&)> probe;
-  std::function<os::File(const std::string&)> openInput;
+  std::function<bool(const std::string&)> Probe;
+  std::function<os::File(const std::string&)> OpenInput;
 };
 StatusFileAccess RealStatusFileAccess();
 PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access);

@@ -1,4 +1,4 @@
-// Portable only. The exception family of the component layer and the path helper.
+// Portable only. The exception family of the component layer.
 #pragma once
 
 #include <stdexcept>
@@ -31,9 +31,5 @@ class EInvalidGraphic : public Exception {
  public:
   using Exception::Exception;
 };
-
-// Everything up to and including the last path delimiter ('/' on POSIX, a backslash or the drive
-// colon on Windows), or "" when there is none.
-std::string ExtractFilePath(const std::string& path);
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The splash window's start-up sequence and its two event handlers.
+// The splash window's start-up sequence, its event handlers and the poll they share.
 #include "splash/unit1.h"
 
 #include <memory>
@@ -32,18 +32,18 @@ const std::string OpenFailureAdvice = std::string(".\n\nThe file path, its name,
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
   LoadFormDescription();
 
-  Timer1->SetEnabled(false);  // 1. no tick before the sequence is through
-  files::SplashSettings SplashSettings;  // 2. the built-in defaults
-  files::ApplyConfigurationFile(SplashSettings, *this);  // 3.
-  LoadPicture(SplashSettings.PictureFile);  // 4. and 5.
-  SizeToPicture();  // 6.
-  PlaceLabel();  // 7.
-  files::WriteStatusFile(SplashSettings.StatusText, *this);  // 8.
+  Timer1->SetEnabled(false);  // 1. switch the timer off: no tick before the sequence is through
+  files::SplashSettings SplashSettings;  // 2. the settings at their built-in defaults
+  files::ApplyConfigurationFile(SplashSettings, *this);  // 3. apply the configuration file
+  LoadPicture(SplashSettings.PictureFile);  // 4. load the picture, 5. give it to the image
+  SizeToPicture();  // 6. size the image and the window to the picture
+  PlaceLabel();  // 7. place the label
+  files::WriteStatusFile(SplashSettings.StatusText, *this);  // 8. write the status file
   // From here on, a change to the status file is polled at once rather than at the next tick:
   // our own writing above is not one, whatever the target writes from its first moment is.
   StatusWatch->Watch(files::StatusFileName);
-  LaunchTarget(SplashSettings.TargetProgram);  // 9.
-  Timer1->SetEnabled(true);  // 10.
+  LaunchTarget(SplashSettings.TargetProgram);  // 9. launch the target
+  Timer1->SetEnabled(true);  // 10. switch the timer on
 }
 
 void TForm1::LoadPicture(const std::string& pictureFile) {
@@ -78,7 +78,7 @@ void TForm1::PlaceLabel() {
 void TForm1::LaunchTarget(const std::string& targetProgram) {
   // Without our own folder the target cannot be found where it belongs, and one of that name in
   // the current directory is somebody else's: that is a failed launch, not a guess.
-  const std::optional<std::string> path = files::TargetPath(Application->ExeName(), targetProgram);
+  const std::optional<std::string> path = files::LaunchPath(Application->ExeName(), targetProgram);
   SHELLEXECUTEINFOA launch;
   launch.fMask = SEE_MASK_NOCLOSEPROCESS;
   launch.lpVerb = "open";
@@ -100,26 +100,28 @@ void TForm1::LaunchTarget(const std::string& targetProgram) {
 // Activation needs nothing of the splash: it has no focus to take and nothing to hide.
 void TForm1::FormActivate(TObject*) {}
 
-void TForm1::Timer1Timer(TObject*) {
-  if (files::PollStatusFile(*this) == files::PollResult::StatusFileGone) Halt(0);
-  // The poll's own opens for update raised notices of their own: taken now, they cost no wake-up.
-  StatusWatch->TakeNotices();
-}
+void TForm1::Timer1Timer(TObject*) { PollStatusFile(); }
 
 // A target that ends while the status file is still there will never delete it, and the splash
 // would stay on top of nothing for good. One that ends with status 0 may have handed over to
 // another process, as launchers do: the splash waits on for that one.
-void TForm1::TargetEnded(TObject* Sender, const os::ProcessEnd& End) {
-  Timer1Timer(Sender);  // gone already: the target was ready, and this ends the splash with 0
+void TForm1::TargetEnded(TObject*, const os::ProcessEnd& End) {
+  PollStatusFile();  // gone already: the target was ready, and this ends the splash with 0
   if (End.Success()) return;
   platform::ShowMessage("The program ended before it was ready: " + launchPath_ + " (" + os::Describe(End) + ")");
   Halt(1);
 }
 
+void TForm1::PollStatusFile() {
+  if (files::PollStatusFile(*this) == files::PollResult::StatusFileGone) Halt(0);
+  // The poll's own opens for update raised notices of their own: taken now, they cost no wake-up.
+  StatusWatch->TakeNotices();
+}
+
 void TForm1::SetCaption(const std::string& text) { Label1->SetCaption(text); }
 
 // The notices start polls just as the tick does, so they go off together.
-void TForm1::SetTimerEnabled(bool enabled) {
+void TForm1::SetPollingEnabled(bool enabled) {
   Timer1->SetEnabled(enabled);
   StatusWatch->SetEnabled(enabled);
 }

@@ -20,7 +20,7 @@ class TForm1 : public platform::TForm, private files::SplashView {
   platform::TImage* Image1 = nullptr;
   platform::TLabel* Label1 = nullptr;
   platform::TTimer* Timer1 = nullptr;
-  // Runs the tick's poll as soon as the status file changes, where the system tells of changes.
+  // Polls as soon as the status file changes, where the system tells of changes.
   platform::TFileWatch* StatusWatch = nullptr;
   // Follows the target, when it is a program started directly; null otherwise.
   platform::TProcessWatch* TargetWatch = nullptr;
@@ -32,6 +32,10 @@ class TForm1 : public platform::TForm, private files::SplashView {
  private:
   void LoadFormDescription();
 
+  // One poll of the status file: the tick's, a change notice's and the target's end's alike.
+  // Ends the process with status 0 once the file is gone.
+  void PollStatusFile();
+
   // The start-up sequence, one call per step.
   void LoadPicture(const std::string& pictureFile);
   void SizeToPicture();
@@ -40,7 +44,7 @@ class TForm1 : public platform::TForm, private files::SplashView {
 
   // What the file operations may do to the window.
   void SetCaption(const std::string& text) override;
-  void SetTimerEnabled(bool enabled) override;
+  void SetPollingEnabled(bool enabled) override;
   void ShowMessage(const std::string& text) override;
 
   std::string launchPath_;

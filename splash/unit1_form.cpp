@@ -40,7 +40,7 @@ void TForm1::LoadFormDescription() {
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
 
   StatusWatch = new TFileWatch(this);
-  StatusWatch->OnChange = [this](TObject* sender) { Timer1Timer(sender); };
+  StatusWatch->OnChange = [this](TObject*) { PollStatusFile(); };
 }
 
 }  // namespace splash

@@ -1,11 +1,13 @@
-// Windows only: CanOpenForUpdate and OpenForOutput against what Windows adds to a file, other
-// handles' share modes and the attributes that keep it from being written.
+// Windows only: CanOpenForUpdate and os::CreateOrTruncate, the status file's writer, against what
+// Windows adds to a file, other handles' share modes and the attributes that keep it from being
+// written.
 #include "files/file_access.h"
 
 #include <windows.h>
 
 #include <string>
 
+#include "os/file.h"
 #include "tests/files/temp_dir_fixture.h"
 #include "tests/support/other_handle.h"
 
@@ -64,7 +66,7 @@ TEST_P(FileAttributeTest, NoOutputOverTheFileAndUpdateOnlyWhereWritable) {
   WriteBytes("f", "contents");
   ASSERT_TRUE(SetFileAttributesA("f", GetParam().attribute)) << GetLastError();
   EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().canOpenForUpdate);
-  EXPECT_FALSE(files::OpenForOutput("f"));
+  EXPECT_FALSE(os::CreateOrTruncate("f"));
   EXPECT_EQ(GetFileAttributesA("f") & ~FILE_ATTRIBUTE_ARCHIVE, GetParam().attribute);
   EXPECT_EQ(ReadBytes("f"), "contents");
 }

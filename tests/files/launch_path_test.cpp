@@ -1,53 +1,56 @@
-// Tests of LaunchPath.
+// Tests of LaunchPath: the target's name beside the running executable, taken as it stands, or
+// nothing when the executable's path is unknown. Where a directory part ends is os::DirectoryPart's
+// rule and tested with it; the paths here are written with the running system's own delimiter.
 #include "files/launch_path.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "os/path.h"
+
 namespace files_test {
 namespace {
+
+// The path as the running system writes it: its own delimiter in the place of each '/'.
+std::string Native(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = os::PathDelimiters[0];
+  return path;
+}
 
 struct LaunchCase {
   const char* name;
   std::string exe;
   std::string target;
-  std::string expected;
+  std::optional<std::string> expected;
 };
 
 void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 
 class LaunchPathTest : public ::testing::TestWithParam<LaunchCase> {};
 
-TEST_P(LaunchPathTest, AppendsTargetToExecutableDirectory) {
+TEST_P(LaunchPathTest, IsTheTargetBesideTheExecutableOrNothing) {
   EXPECT_EQ(files::LaunchPath(GetParam().exe, GetParam().target), GetParam().expected);
 }
 
-// The directory ends at the system's own delimiters, as os::DirectoryPart finds them.
-#ifdef _WIN32
+const std::string Exe = Native("/opt/app/lumivel");
+
 INSTANTIATE_TEST_SUITE_P(
     Table, LaunchPathTest,
-    ::testing::Values(LaunchCase{"Plain", "C:\\App\\lumivel.exe", "Demo.exe", "C:\\App\\Demo.exe"},
-                      LaunchCase{"Subdirectory", "C:\\App\\lumivel.exe", "bin\\Tool.exe", "C:\\App\\bin\\Tool.exe"},
-                      LaunchCase{"AbsoluteStillAppended", "C:\\App\\lumivel.exe", "D:\\Tool.exe", "C:\\App\\D:\\Tool.exe"},
-                      LaunchCase{"EmptyTarget", "C:\\App\\lumivel.exe", "", "C:\\App\\"},
-                      LaunchCase{"LeadingSpaceKept", "C:\\App\\lumivel.exe", " App.exe", "C:\\App\\ App.exe"},
-                      LaunchCase{"ArgumentsStayInTheName", "C:\\App\\lumivel.exe", "App.exe -x", "C:\\App\\App.exe -x"},
-                      LaunchCase{"DriveRelative", "C:lumivel.exe", "Demo.exe", "C:Demo.exe"},
-                      LaunchCase{"SlashIsNoDelimiter", "C:\\App/sub/lumivel.exe", "Demo.exe", "C:\\Demo.exe"},
-                      LaunchCase{"Unc", "\\\\server\\share\\lumivel.exe", "Demo.exe", "\\\\server\\share\\Demo.exe"}),
+    ::testing::Values(
+        LaunchCase{"Plain", Exe, "Demo.exe", Native("/opt/app/Demo.exe")},
+        LaunchCase{"Subdirectory", Exe, Native("bin/Tool.exe"), Native("/opt/app/bin/Tool.exe")},
+        LaunchCase{"AbsoluteStillAppended", Exe, Native("/abs/Tool.exe"), Native("/opt/app//abs/Tool.exe")},
+        LaunchCase{"DriveStillAppended", Exe, "D:\\Tool.exe", Native("/opt/app/") + "D:\\Tool.exe"},
+        LaunchCase{"EmptyTarget", Exe, "", Native("/opt/app/")},
+        LaunchCase{"LeadingSpaceKept", Exe, " App.exe", Native("/opt/app/ App.exe")},
+        LaunchCase{"ArgumentsStayInTheName", Exe, "App.exe -x", Native("/opt/app/App.exe -x")},
+        LaunchCase{"RelativeToTheStartingDirectory", Native("../app/lumivel"), "Demo.exe", Native("../app/Demo.exe")},
+        LaunchCase{"UnknownIsNotTheCurrentDirectory", "", "Demo.exe", std::nullopt},
+        LaunchCase{"UnknownWithAnEmptyTarget", "", "", std::nullopt}),
     [](const ::testing::TestParamInfo<LaunchCase>& p) { return std::string(p.param.name); });
-#else
-INSTANTIATE_TEST_SUITE_P(
-    Table, LaunchPathTest,
-    ::testing::Values(LaunchCase{"Plain", "/opt/app/lumivel", "Demo.exe", "/opt/app/Demo.exe"},
-                      LaunchCase{"Subdirectory", "/opt/app/lumivel", "bin/Tool.exe", "/opt/app/bin/Tool.exe"},
-                      LaunchCase{"AbsoluteStillAppended", "/opt/app/lumivel", "/abs/Tool.exe", "/opt/app//abs/Tool.exe"},
-                      LaunchCase{"EmptyTarget", "/opt/app/lumivel", "", "/opt/app/"},
-                      LaunchCase{"LeadingSpaceKept", "/opt/app/lumivel", " App.exe", "/opt/app/ App.exe"},
-                      LaunchCase{"ArgumentsStayInTheName", "/opt/app/lumivel", "App.exe -x", "/opt/app/App.exe -x"}),
-    [](const ::testing::TestParamInfo<LaunchCase>& p) { return std::string(p.param.name); });
-#endif
 
 }  // namespace
 }  // namespace files_test

@@ -12,7 +12,7 @@ namespace files_test {
 class RecordingView : public files::SplashView {
  public:
   void SetCaption(const std::string& text) override { events.push_back("caption:" + text); }
-  void SetTimerEnabled(bool enabled) override { events.push_back(enabled ? "timer:on" : "timer:off"); }
+  void SetPollingEnabled(bool enabled) override { events.push_back(enabled ? "timer:on" : "timer:off"); }
   void ShowMessage(const std::string& text) override { events.push_back("message:" + text); }
 
   std::vector<std::string> events;

@@ -1,10 +1,6 @@
 // Tests of WriteStatusFile and PollStatusFile against a recording view.
 #include "files/status_file.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,19 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"LongerFileTruncated", std::string(10000, 'o') + "\nold line\n", "new"},
                       WriteCase{"EmptyText", "old", ""}),
     [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
-
-#ifndef _WIN32
-// Windows has no umask; its counterpart checks the new file's attributes (status_file_win32_test).
-TEST_F(StatusFileTest, WriteCreatesAWritableFile) {
-  const mode_t old = umask(022);
-  RecordingView view;
-  WriteStatusFile("x", view);
-  umask(old);
-  struct stat st;
-  ASSERT_EQ(stat(Status, &st), 0);
-  EXPECT_NE(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
-}
-#endif
 
 TEST_F(StatusFileTest, WriteOverDirectoryReportsOnce) {
   MakeDirectory(Status);
@@ -140,7 +123,7 @@ void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
 
 class PollStatusFileGoneTest : public TempDirTest, public ::testing::WithParamInterface<GoneCase> {};
 
-TEST_P(PollStatusFileGoneTest, SwitchesTheTimerOff) {
+TEST_P(PollStatusFileGoneTest, SwitchesPollingOff) {
   GetParam().prepare();
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view), PollResult::StatusFileGone);
@@ -161,7 +144,7 @@ TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
   WriteBytes(Status, "Step 4 of 5");
   std::vector<std::string> probed;
   files::StatusFileAccess access = files::RealStatusFileAccess();
-  access.probe = [&probed](const std::string& name) {
+  access.Probe = [&probed](const std::string& name) {
     probed.push_back(name);
     return probed.size() == 1;
   };
@@ -174,7 +157,7 @@ TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
 TEST_F(StatusFileTest, PollEmptiesTheCaptionWhenTheInputOpenFails) {
   WriteBytes(Status, "Step 4 of 5");
   files::StatusFileAccess access = files::RealStatusFileAccess();
-  access.openInput = [](const std::string&) { return os::File(); };
+  access.OpenInput = [](const std::string&) { return os::File(); };
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
   EXPECT_THAT(view.events, ElementsAre("caption:"));

@@ -17,7 +17,7 @@ namespace {
 class CaptionOnlyView : public files::SplashView {
  public:
   void SetCaption(const std::string& text) override { caption = text; }
-  void SetTimerEnabled(bool) override { std::abort(); }
+  void SetPollingEnabled(bool) override { std::abort(); }
   void ShowMessage(const std::string&) override { std::abort(); }
   std::string caption;
 };
