@@ -1,6 +1,7 @@
 # The tests: one program per layer; every *_test.cpp of a folder joins it without a CMake edit.
 # Included from the top-level CMakeLists.txt when LUMIVEL_TESTS is on.
-# A test that only one system can run is named for it: *_posix_test.cpp or *_win32_test.cpp.
+# A test that only one system can run is named for it, *_<system>_test.cpp (*_linux_test.cpp,
+# *_win32_test.cpp): the other systems' tests are left out of the build.
 if(WIN32)
   # Cross-built: GoogleTest from the sources Debian installs, compiled by the same mingw-w64.
   # Its Windows port uses Windows threads; winpthreads would only add a second kind.
@@ -12,19 +13,21 @@ if(WIN32)
       add_library(GTest::${library} ALIAS ${library})
     endif()
   endforeach()
-  set(LUMIVEL_OTHER_SYSTEM posix)
   # Listing the tests means running the program under Wine: at test time, not in the build.
   set(LUMIVEL_DISCOVERY DISCOVERY_MODE PRE_TEST)
 else()
   find_package(GTest REQUIRED)
-  set(LUMIVEL_OTHER_SYSTEM win32)
   set(LUMIVEL_DISCOVERY)
 endif()
 include(GoogleTest)
+set(LUMIVEL_OTHER_SYSTEMS ${LUMIVEL_SYSTEMS})
+list(REMOVE_ITEM LUMIVEL_OTHER_SYSTEMS ${LUMIVEL_OS})
 
 function(lumivel_test_program layer)
   file(GLOB sources CONFIGURE_DEPENDS tests/${layer}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "_${LUMIVEL_OTHER_SYSTEM}_test\\.cpp$")
+  foreach(system IN LISTS LUMIVEL_OTHER_SYSTEMS)
+    list(FILTER sources EXCLUDE REGEX "_${system}_test\\.cpp$")
+  endforeach()
   add_executable(${layer}_tests ${sources})
   # Tests name their own support files from the top of the tree.
   target_include_directories(${layer}_tests PRIVATE ${CMAKE_SOURCE_DIR})
@@ -46,6 +49,12 @@ endfunction()
 lumivel_unit_test_program(os lumivel_os)
 lumivel_unit_test_program(files lumivel_files)
 lumivel_unit_test_program(platform lumivel_platform)
+# The start-up sequence over the null window system: no display needed, on either system. The
+# program exists once its first test does.
+file(GLOB LUMIVEL_STARTUP_TESTS CONFIGURE_DEPENDS tests/startup/*.cpp)
+if(LUMIVEL_STARTUP_TESTS)
+  lumivel_unit_test_program(startup lumivel_splash_null)
+endif()
 if(NOT WIN32)
   # The platform tests measure text in the real font, on the test X server.
   target_link_libraries(platform_tests PRIVATE PkgConfig::XLIBS)
@@ -59,4 +68,5 @@ if(NOT WIN32)
 endif()
 
 # The layers' boundaries, as the code has them: which headers each folder may include.
+# It reads the systems and backends from cmake/systems.cmake, as the build does.
 add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)

@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix and os/win32. Starting a program, or opening a
+// Portable interface, implemented in os/linux and os/win32. Starting a program, or opening a
 // document with the program the desktop associates with it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix (inotify) and os/win32 (ReadDirectoryChangesW).
+// Portable interface, implemented in os/linux (inotify) and os/win32 (ReadDirectoryChangesW).
 // Change notices for one file of the current directory.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix and os/win32. Open files and their one owner.
+// Portable interface, implemented in os/linux and os/win32. Open files and their one owner.
 // Every open here is binary: line rules belong to the callers, never to a runtime's text mode.
 #pragma once
 

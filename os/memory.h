@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix and os/win32. Advice on large buffers.
+// Portable interface, implemented in os/linux and os/win32. Advice on large buffers.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix and os/win32. The running program's own path and
+// Portable interface, implemented in os/linux and os/win32. The running program's own path and
 // how a path is split.
 #pragma once
 

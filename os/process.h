@@ -1,4 +1,4 @@
-// Portable interface, implemented in os/posix and os/win32. A program we started and may wait for.
+// Portable interface, implemented in os/linux and os/win32. A program we started and may wait for.
 #pragma once
 
 #include <cstdint>

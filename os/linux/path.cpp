@@ -1,4 +1,4 @@
-// POSIX (Linux) only. Where the running executable lives.
+// Linux only. Where the running executable lives.
 #include "os/path.h"
 
 #include <limits.h>

@@ -1,4 +1,4 @@
-// POSIX only. Open files over descriptors. POSIX has no share modes: an open never fails because
+// Linux only. Open files over descriptors. POSIX has no share modes: an open never fails because
 // another process holds the file, and a delete never fails because we hold it.
 #include "os/file.h"
 

@@ -1,5 +1,5 @@
 // Tests of the files layer against names that are not plain files: devices, FIFOs and symbolic
-// links in the place of the status file and the configuration. POSIX only: Windows has no FIFO
+// links in the place of the status file and the configuration. Linux only: Windows has no FIFO
 // or device in a folder, and its links are tested with the os layer.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// POSIX only: tests of platform::ShellExecuteA. The test binary is also the program it starts:
+// Linux only: tests of platform::ShellExecuteA. The test binary is also the program it starts:
 // run with LUMIVEL_SHELL_TEST_RECORD set, it records how it was started and exits before any test
 // runs. What it records (sessions, signal dispositions, /proc) has no Windows counterpart.
 #include "platform/shell.h"

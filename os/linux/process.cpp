@@ -1,4 +1,4 @@
-// POSIX only. A child process, waited for through a pidfd where the kernel has them.
+// Linux only. A child process, waited for through a pidfd where the kernel has them.
 #include "os/process.h"
 
 #include <signal.h>

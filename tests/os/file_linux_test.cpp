@@ -1,4 +1,4 @@
-// Tests of the os layer's opens against FIFOs and the executable's path without /proc. POSIX only:
+// Tests of the os layer's opens against FIFOs and the executable's path without /proc. Linux only:
 // Windows keeps no FIFO in a folder, and finds its own path without a file system.
 #include <fcntl.h>
 #include <sched.h>

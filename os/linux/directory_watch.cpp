@@ -1,4 +1,4 @@
-// POSIX (Linux) only. Change notices over inotify: the current directory for the names coming
+// Linux only. Change notices over inotify: the current directory for the names coming
 // and going (the file may be replaced by a rename at any time), and the file itself for writes
 // and attributes, so that writes to other files of the directory, a log say, wake nobody.
 #include "os/directory_watch.h"

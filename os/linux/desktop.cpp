@@ -1,4 +1,4 @@
-// POSIX (Linux) only. The desktop's "open" over posix_spawn: an executable starts directly,
+// Linux only. The desktop's "open" over posix_spawn: an executable starts directly,
 // anything else goes to xdg-open. A program that is not followed is detached by a short-lived
 // vfork-style child in between; one that is followed is our own child, watched through a pidfd.
 #include "os/desktop.h"

@@ -1,4 +1,4 @@
-// Tests of following a started program to its end. POSIX only: the targets are shell scripts.
+// Tests of following a started program to its end. Linux only: the targets are shell scripts.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
