@@ -20,8 +20,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   // A splash nobody can see would still launch the target and hold the status file: refuse.
-  std::string error;
-  if (!backend::Connect(error)) throw Exception(error);
+  backend::Connect();
 }
 
 std::string TApplication::ExeName() const { return os::ExecutablePath(); }
@@ -34,11 +33,12 @@ void TApplication::Run() {
 void TApplication::ShowException(const Exception& exception) {
   std::string text = exception.Message();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  backend::ShowMessageBox(text, backend::MessageIcon::Stop);
+  backend::ShowMessageBox(Title, text, backend::MessageIcon::Stop);
 }
 
-void Halt(int exitCode) {
-  backend::Flush();
+void Halt(int exitCode) { backend::EndProcess(exitCode); }
+
+void ExitWithoutCleanup(int exitCode) {
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }

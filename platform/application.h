@@ -61,4 +61,8 @@ extern TApplication* Application;
 // Flushes what is buffered and ends the process at once with this status.
 [[noreturn]] void Halt(int exitCode);
 
+// What a backend ends the process with once its own buffers are sent: the C runtime's streams
+// flushed, then the end, with no destructor or exit handler run.
+[[noreturn]] void ExitWithoutCleanup(int exitCode);
+
 }  // namespace platform

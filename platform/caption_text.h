@@ -20,7 +20,9 @@ enum class Accelerators { Shown, Literal };
 
 // Cuts at the first zero byte, applies the accelerator rule when asked ("&" is not drawn and
 // underlines the next character, "&&" draws one "&") and turns the bytes into UTF-8: valid UTF-8
-// stays as it is, every other byte is read as Windows-1252, so any text can be drawn. Control
+// stays as it is; otherwise the text is read in the system's own code page where it has one
+// (Windows' ANSI code page), else each byte that is not part of a UTF-8 sequence as
+// Windows-1252, so any text can be drawn. Control
 // bytes are kept; the font decides how they look. Only the first MaxDrawnCaptionBytes are read.
 DisplayText ToDisplayText(const std::string& caption, Accelerators accelerators = Accelerators::Shown);
 

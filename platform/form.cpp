@@ -3,6 +3,7 @@
 #include "platform/form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/backend.h"
@@ -42,8 +43,8 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 }
 
 void TForm::Show() {
-  if (!window_) window_ = backend::CreateFormWindow(*this);
-  if (!window_) return;
+  // The application's title names the window on the desktop; the form's own caption is never seen.
+  if (!window_) window_ = backend::CreateFormWindow(*this, Application ? Application->Title : Caption);
   // Centred once, with the size the form has when it first shows.
   if (!positioned_ && Position == poScreenCenter) {
     const TRect centred = CentreOn(backend::PrimaryScreenBounds(), width_, height_);
@@ -64,13 +65,19 @@ void TForm::Close() {
 }
 
 void TForm::InvalidateControls(const TRect& area) {
-  if (window_) window_->Invalidate(area);
+  if (settling_)
+    settled_ = Union(settled_, area);
+  else if (window_)
+    window_->Invalidate(area);
 }
 
 void TForm::InvalidateAll() { InvalidateControls({0, 0, width_, height_}); }
 
-void TForm::AdjustControls() {
+TRect TForm::SettleControls() {
+  settling_ = true;
   for (TControl* control : controls_) control->AdjustBounds();
+  settling_ = false;
+  return std::exchange(settled_, TRect{});
 }
 
 void TForm::RemoveControl(TControl* control) {

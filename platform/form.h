@@ -56,8 +56,10 @@ class TForm : public TComponent {
   // Called by controls: the area they covered or now cover must be drawn again.
   void InvalidateControls(const TRect& area);
   void InvalidateAll();
-  // Called by the backend before it paints: controls that size themselves settle their bounds.
-  void AdjustControls();
+  // Called by the window before it paints: controls that size themselves settle their bounds.
+  // Returns the area that settling moved, for the window to paint as well; the window is not
+  // called back meanwhile.
+  TRect SettleControls();
   const std::vector<TControl*>& Controls() const { return controls_; }
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);
@@ -72,6 +74,8 @@ class TForm : public TComponent {
 
   std::unique_ptr<FormWindow> window_;
   std::vector<TControl*> controls_;
+  TRect settled_;        // what settling has moved so far
+  bool settling_ = false;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
   bool positioned_ = false;

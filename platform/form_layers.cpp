@@ -20,8 +20,8 @@ PictureCover PicturesOver(const TForm& form, const TRect& area) {
     if (shown.Empty()) continue;
     // Only the first picture is weighed: a splash has one, and a form colour flash under a
     // picture that covers the area is what the fill must not cause.
-    if (cover.pieces.empty()) cover.fillFirst = shown.Width < area.Width || shown.Height < area.Height;
-    cover.pieces.push_back(
+    if (cover.Pieces.empty()) cover.FillFirst = shown.Width < area.Width || shown.Height < area.Height;
+    cover.Pieces.push_back(
         {&bitmap, {shown.Left - image->Left(), shown.Top - image->Top(), shown.Width, shown.Height}, shown.Left, shown.Top});
   }
   return cover;
@@ -32,6 +32,18 @@ TRect LabelsBounds(const TForm& form) {
   for (TControl* control : form.Controls())
     if (dynamic_cast<TLabel*>(control)) labels = Union(labels, control->BoundsRect());
   return labels;
+}
+
+std::vector<LabelPiece> LabelsOver(const TForm& form, const TRect& band) {
+  std::vector<LabelPiece> pieces;
+  for (TControl* control : form.Controls()) {
+    const auto* label = dynamic_cast<const TLabel*>(control);
+    if (!label) continue;
+    const TRect visible = Intersection(label->BoundsRect(), band);
+    if (visible.Empty()) continue;
+    pieces.push_back({&label->Text(), &form.Font, label->Left(), label->Top(), visible, !label->Transparent, form.Color});
+  }
+  return pieces;
 }
 
 std::vector<TRect> Around(const TRect& area, const TRect& hole) {

@@ -1,4 +1,4 @@
-// Portable only. Colours and fonts as the form description names them.
+// Portable only. Colours and fonts as the form description names them, and the size of a text.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,12 @@ struct TFont {
   int Height = -11;  // negative: the character height in pixels, without internal leading
   TColor Color = clWindowText;
   int PixelSize() const { return Height < 0 ? -Height : Height; }
+};
+
+// The size a line of text takes in a font, as the window system measures it.
+struct TextExtent {
+  int Width = 0;   // the advance of the whole text as drawn
+  int Height = 0;  // the font's line height
 };
 
 }  // namespace platform

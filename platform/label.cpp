@@ -1,6 +1,7 @@
 // Portable only. The label's caption and its automatic size.
 #include "platform/label.h"
 
+#include "platform/backend.h"
 #include "platform/form.h"
 
 namespace platform {
@@ -11,6 +12,7 @@ void TLabel::SetCaption(const std::string& text) {
   // known once the size is settled.
   Invalidate({TControl::Left(), TControl::Top(), TControl::Width(), TControl::Height()});
   caption_ = text;
+  text_ = ToDisplayText(caption_);
   measured_.reset();
   widthFollowsText_ = heightFollowsText_ = true;
 }
@@ -37,8 +39,8 @@ void TLabel::AdjustBounds() {
   SetBounds(Left(), Top(), width, height);
 }
 
-backend::TextExtent TLabel::TextSize() const {
-  if (!measured_) measured_ = backend::MeasureCaption(Form()->Font, caption_);
+TextExtent TLabel::TextSize() const {
+  if (!measured_) measured_ = backend::MeasureText(Form()->Font, text_);
   return *measured_;
 }
 

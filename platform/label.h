@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/caption_text.h"
 #include "platform/classes.h"
+#include "platform/graphics.h"
 
 namespace platform {
 
@@ -16,6 +17,8 @@ class TLabel : public TControl {
   const std::string& Caption() const { return caption_; }
   // A change to a different text sizes the label to it again (width and height); Left stays.
   void SetCaption(const std::string& text);
+  // The caption as it is drawn: made once for each new caption, for measuring and drawing alike.
+  const DisplayText& Text() const { return text_; }
 
   // Only the glyphs cover what lies under the label; otherwise its rectangle takes the form's colour.
   bool Transparent = false;
@@ -31,12 +34,13 @@ class TLabel : public TControl {
   void AdjustBounds() override;
 
  private:
-  backend::TextExtent TextSize() const;
+  TextExtent TextSize() const;
 
   std::string caption_;
+  DisplayText text_;
   bool widthFollowsText_ = false;
   bool heightFollowsText_ = false;
-  mutable std::optional<backend::TextExtent> measured_;  // of caption_, once measured
+  mutable std::optional<TextExtent> measured_;  // of text_, once measured
 };
 
 }  // namespace platform

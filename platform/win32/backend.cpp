@@ -1,36 +1,42 @@
-// Windows only. The window system's side of the application: the window class, the primary
-// monitor, form windows and flushing GDI.
+// Windows only. Every function of the backend interface, each handing on to the file that does
+// it: the window class, form windows, the primary monitor, the message loop, message boxes, text.
 #include "platform/backend.h"
 
 #include <windows.h>
 
+#include "platform/application.h"
+#include "platform/sysutils.h"
+#include "platform/win32/fonts.h"
 #include "platform/win32/form_window.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/screens.h"
 
 namespace platform::backend {
 
 // There is always a desktop to show windows on; only the window class can be refused.
-bool Connect(std::string& error) {
-  if (win32::FormWindow::RegisterWindowClass()) return true;
-  error = "Cannot register the window class";
-  return false;
+void Connect() {
+  if (!win32::FormWindow::RegisterWindowClass()) throw Exception("Cannot register the window class");
 }
 
-std::unique_ptr<FormWindow> CreateFormWindow(TForm& form) { return std::make_unique<win32::FormWindow>(form); }
-
-TRect PrimaryScreenBounds() {
-  // The primary monitor is the one holding the desktop's origin; rcMonitor is its full area,
-  // the taskbar not subtracted.
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  // GetMonitorInfoW: zero on failure; the primary screen's size is then the system metric's.
-  if (!GetMonitorInfoW(primary, &info))
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  const RECT& r = info.rcMonitor;
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+std::unique_ptr<FormWindow> CreateFormWindow(TForm& form, const std::string& title) {
+  return std::make_unique<win32::FormWindow>(form, title);
 }
 
-// GDI batches drawing calls per thread; GdiFlush sends them before the process ends.
-void Flush() { GdiFlush(); }
+TRect PrimaryScreenBounds() { return win32::PrimaryScreenBounds(); }
+
+void RunMessageLoop(const std::function<bool()>& done) { win32::RunMessageLoop(done); }
+
+void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
+  win32::ShowMessageBox(title, text, icon);
+}
+
+TextExtent MeasureText(const TFont& font, const DisplayText& text) { return win32::MeasureText(font, text); }
+
+void EndProcess(int status) {
+  // GDI batches drawing calls per thread; GdiFlush sends them before the process ends.
+  GdiFlush();
+  ExitWithoutCleanup(status);
+}
 
 }  // namespace platform::backend

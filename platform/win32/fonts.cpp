@@ -1,22 +1,36 @@
-// Windows only. Label text through GDI: the form's font, DrawTextW's own "&" rule, measured and
-// drawn the same way.
+// Windows only. Label text through GDI: the form's font, measured and drawn by the same DrawTextW
+// call, whose own "&" rule underlines the character the display text marks.
 #include "platform/win32/fonts.h"
 
-#include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 
-#include "platform/backend.h"
 #include "platform/sysutils.h"
-#include "platform/win32/gdi_colour.h"
+#include "platform/win32/colours.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 namespace {
 
-// Without DT_NOPREFIX, DrawTextW applies the label's rule itself: "&" underlines the next
-// character and "&&" draws one. One line: line feeds and carriage returns do not break it.
-constexpr UINT kCaptionFormat = DT_SINGLELINE | DT_NOCLIP | DT_LEFT | DT_TOP;
+// Without DT_NOPREFIX, DrawTextW underlines the character after a single "&" and draws "&&" as
+// one. One line: line feeds and carriage returns do not break it.
+constexpr UINT CaptionFormat = DT_SINGLELINE | DT_NOCLIP | DT_LEFT | DT_TOP;
+
+// The display text as DrawTextW's own rule reads it: every "&" doubled, and one before the
+// underlined character; a tab is white space of one blank, as on every backend, where DrawTextW
+// would show a box for it or, told to expand tabs, a gap eight blanks wide.
+std::wstring Prefixed(const DisplayText& text) {
+  std::string marked;
+  marked.reserve(text.Utf8.size() + 2);
+  for (std::size_t i = 0; i < text.Utf8.size(); ++i) {
+    if (i == text.UnderlineBegin) marked += '&';
+    const char c = text.Utf8[i];
+    if (c == '&') marked += '&';
+    marked += c == '\t' ? ' ' : c;
+  }
+  return ToWide(marked);
+}
 
 // Measuring needs a device context but no window; one compatible with the screen measures as the
 // window's own would.
@@ -45,40 +59,14 @@ HFONT FontFor(const TFont& font) {
   return made;
 }
 
-// The caption as a label draws it: a tab is white space of one blank, as on every backend,
-// where DrawTextW would show a box for it or, told to expand tabs, a gap eight blanks wide.
-std::wstring CaptionText(const std::string& caption) {
-  std::wstring text = ToWide(caption);
-  std::replace(text.begin(), text.end(), L'\t', L' ');
-  return text;
-}
-
-void DrawCaption(HDC dc, const TFont& font, const std::string& caption, int x, int y,
-                 const RECT& clip) {
-  const std::wstring text = CaptionText(caption);
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-  SelectObject(dc, FontFor(font));
-  // Transparent: only the glyphs cover what lies beneath.
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, ToColorRef(font.Color));
-  RECT at{x, y, x, y};  // DT_NOCLIP: the text runs on past this empty rectangle
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &at, kCaptionFormat);
-  RestoreDC(dc, saved);
-}
-
-}  // namespace platform::win32
-
-namespace platform::backend {
-
-TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
-  const HDC dc = win32::MeasuringDC();
-  const HGDIOBJ previous = SelectObject(dc, win32::FontFor(font));
-  const std::wstring text = win32::CaptionText(caption);
+TextExtent MeasureText(const TFont& font, const DisplayText& text) {
+  const HDC dc = MeasuringDC();
+  const HGDIOBJ previous = SelectObject(dc, FontFor(font));
+  const std::wstring shown = Prefixed(text);
   // DrawTextW with DT_CALCRECT: draws nothing, widens the rectangle to the text as the same call
-  // would draw it, "&" rule included.
+  // would draw it.
   RECT extent{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent, win32::kCaptionFormat | DT_CALCRECT);
+  DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &extent, CaptionFormat | DT_CALCRECT);
   // The height is the font's line height, which is what DrawTextW gives one line; read from the
   // metrics, it holds for an empty caption too, which has no line to measure.
   TEXTMETRICW metrics{};
@@ -87,4 +75,17 @@ TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
   return {extent.right - extent.left, metrics.tmHeight};
 }
 
-}  // namespace platform::backend
+void DrawLabelText(HDC dc, const TFont& font, const DisplayText& text, int x, int y, const RECT& clip) {
+  const std::wstring shown = Prefixed(text);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+  SelectObject(dc, FontFor(font));
+  // Transparent: only the glyphs cover what lies beneath.
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ToColorRef(font.Color));
+  RECT at{x, y, x, y};  // DT_NOCLIP: the text runs on past this empty rectangle
+  DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &at, CaptionFormat);
+  RestoreDC(dc, saved);
+}
+
+}  // namespace platform::win32

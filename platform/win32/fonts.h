@@ -1,10 +1,9 @@
-// Windows only. GDI fonts for the form's TFont, and a caption drawn in one with the label's rules.
+// Windows only. GDI fonts for the form's TFont, and a label's text measured and drawn in one.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-
+#include "platform/caption_text.h"
 #include "platform/graphics.h"
 
 namespace platform::win32 {
@@ -13,13 +12,11 @@ namespace platform::win32 {
 // life. Throws Exception when the system cannot create it.
 HFONT FontFor(const TFont& font);
 
-// The caption's bytes as the label draws them, in UTF-16.
-std::wstring CaptionText(const std::string& caption);
+// The text's advance as DrawText draws it, and the font's line height.
+TextExtent MeasureText(const TFont& font, const DisplayText& text);
 
-// Draws the caption in the font and its colour with the text's top-left corner at x, y, over
-// what is already there, clipped to `clip`: "&" is not drawn and underlines the next character,
-// "&&" draws one "&".
-void DrawCaption(HDC dc, const TFont& font, const std::string& caption, int x, int y,
-                 const RECT& clip);
+// Draws the text in the font and its colour with its top-left corner at x, y, over what is
+// already there, clipped to `clip`, its underlined character underlined.
+void DrawLabelText(HDC dc, const TFont& font, const DisplayText& text, int x, int y, const RECT& clip);
 
 }  // namespace platform::win32

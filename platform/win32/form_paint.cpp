@@ -6,9 +6,8 @@
 
 #include "platform/form.h"
 #include "platform/form_layers.h"
-#include "platform/label.h"
 #include "platform/win32/fonts.h"
-#include "platform/win32/gdi_colour.h"
+#include "platform/win32/colours.h"
 
 namespace platform::win32 {
 namespace {
@@ -28,8 +27,8 @@ void Fill(HDC dc, const TRect& area, TColor color) {
 // at a time: the bitmap reads each strip from its file when first asked, so the first rows are
 // on screen before the last are read.
 void PutBitmap(HDC dc, const TBitmap& bitmap, const TRect& clip, int x, int y) {
-  constexpr int kStripPixels = 64 * 1024;
-  const int stripRows = std::max(1, kStripPixels / std::max(1, bitmap.Width()));
+  constexpr int StripPixels = 64 * 1024;
+  const int stripRows = std::max(1, StripPixels / std::max(1, bitmap.Width()));
   // The bitmap's 0xAARRGGBB words, rows from the top, are exactly a 32-bit BI_RGB DIB stored
   // top-down (negative height): no copy, no conversion. GDI ignores the fourth byte, just as the
   // component this stands in for draws 32-bit pictures without blending.
@@ -54,23 +53,19 @@ void PutBitmap(HDC dc, const TBitmap& bitmap, const TRect& clip, int x, int y) {
 // at (originX, originY) in the window; the form's colour where no picture reaches.
 void PaintPictures(const TForm& form, HDC dc, const TRect& area, int originX, int originY) {
   const PictureCover cover = PicturesOver(form, area);
-  if (cover.fillFirst) Fill(dc, Moved(area, -originX, -originY), form.Color);
-  for (const PicturePiece& piece : cover.pieces)
-    PutBitmap(dc, *piece.bitmap, piece.source, piece.x - originX, piece.y - originY);
+  if (cover.FillFirst) Fill(dc, Moved(area, -originX, -originY), form.Color);
+  for (const PicturePiece& piece : cover.Pieces)
+    PutBitmap(dc, *piece.Bitmap, piece.Source, piece.X - originX, piece.Y - originY);
 }
 
 // Pictures, then each label's text, over `band` (window coordinates) into `dc` with its origin
 // at (originX, originY) in the window.
 void ComposeBand(const TForm& form, HDC dc, const TRect& band, int originX, int originY) {
   PaintPictures(form, dc, band, originX, originY);
-  for (TControl* control : form.Controls()) {
-    auto* label = dynamic_cast<TLabel*>(control);
-    if (!label) continue;
-    const TRect visible = Moved(Intersection(label->BoundsRect(), band), -originX, -originY);
-    if (visible.Empty()) continue;
-    if (!label->Transparent) Fill(dc, visible, form.Color);
-    DrawCaption(dc, form.Font, label->Caption(), label->Left() - originX, label->Top() - originY,
-                ToRect(visible));
+  for (const LabelPiece& label : LabelsOver(form, band)) {
+    const TRect visible = Moved(label.Visible, -originX, -originY);
+    if (label.Opaque) Fill(dc, visible, label.Background);
+    DrawLabelText(dc, *label.Font, *label.Text, label.X - originX, label.Y - originY, ToRect(visible));
   }
 }
 

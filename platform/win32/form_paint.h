@@ -14,7 +14,7 @@ namespace platform::win32 {
 // Draws `area` (window coordinates) of the form into `dc`. Pictures go straight from their
 // bitmaps to the window, the form's colour where none reaches; the band the labels cover is put
 // together off screen (pictures, then text) and copied in whole, so a caption change never
-// flickers. Labels must have settled their sizes (TForm::AdjustControls) before.
+// flickers. Labels must have settled their sizes (TForm::SettleControls) before.
 void PaintForm(const TForm& form, HDC dc, const TRect& area);
 
 }  // namespace platform::win32

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/application.h"
+#include "platform/caption_text.h"
 #include "platform/form.h"
 #include "platform/sysutils.h"
 #include "platform/win32/callback_errors.h"
@@ -14,7 +14,7 @@
 namespace platform::win32 {
 namespace {
 
-constexpr const wchar_t* kClassName = L"LumivelForm";
+constexpr const wchar_t* ClassName = L"LumivelForm";
 
 std::vector<FormWindow*>& Windows() {
   static std::vector<FormWindow*> windows;
@@ -32,21 +32,20 @@ bool FormWindow::RegisterWindowClass() {
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     // No background brush: WM_PAINT covers every pixel.
     windowClass.hbrBackground = nullptr;
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = ClassName;
     // RegisterClassExW: zero on failure.
     return RegisterClassExW(&windowClass);
   }();
   return registered != 0;
 }
 
-FormWindow::FormWindow(TForm& form) : form_(form) {
-  // The application's title names the window on the taskbar; the form's own caption is never seen.
-  const std::wstring title = ToWide(Application ? Application->Title : form_.Caption);
+FormWindow::FormWindow(TForm& form, const std::string& title) : form_(form) {
+  const std::wstring shownTitle = ToWide(ToDisplayText(title, Accelerators::Literal).Utf8);
   // WS_EX_APPWINDOW: a taskbar entry even though the window is a popup. The window procedure
   // learns which object it serves from the creation parameter, before any other message.
   const DWORD extendedStyle = WS_EX_APPWINDOW | (form_.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0);
   // CreateWindowExW: null on failure. Hidden and of no size until placed and shown.
-  if (!CreateWindowExW(extendedStyle, kClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+  if (!CreateWindowExW(extendedStyle, ClassName, shownTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                        nullptr, GetModuleHandleW(nullptr), this))
     throw Exception("Cannot create the window");
   Windows().push_back(this);
@@ -60,8 +59,8 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::SettleControls() {
-  // Settling only invalidates; no window is created or destroyed meanwhile.
-  for (FormWindow* window : Windows()) window->form_.AdjustControls();
+  // Settling only moves bounds; no window is created or destroyed meanwhile.
+  for (FormWindow* window : Windows()) window->Invalidate(window->form_.SettleControls());
 }
 
 void FormWindow::Place(const TRect& bounds) {
@@ -136,7 +135,7 @@ bool FormWindow::Handle(UINT message, WPARAM wParam, LRESULT& result) {
 void FormWindow::Paint() {
   // Settling a label's size may widen what must be drawn, so it happens before BeginPaint takes
   // the region to paint.
-  form_.AdjustControls();
+  Invalidate(form_.SettleControls());
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(hwnd_, &paint);
   const RECT& r = paint.rcPaint;

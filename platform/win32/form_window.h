@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/backend.h"
 #include "platform/classes.h"
 
@@ -20,14 +22,15 @@ class FormWindow : public platform::FormWindow {
   // Registers the forms' window class, once; false when the system refuses.
   static bool RegisterWindowClass();
 
-  // Lets the controls of every form with a window settle their sizes (TForm::AdjustControls),
+  // Lets the controls of every form with a window settle their sizes (TForm::SettleControls),
   // run by the message loop before it waits. A label whose caption changed repaints its new
   // area only once that area is known; when its old area was empty (an empty caption has no
   // width), nothing else would ever ask for a paint.
   static void SettleControls();
 
-  // Created hidden. Throws Exception when the system cannot create the window.
-  explicit FormWindow(TForm& form);
+  // Created hidden, titled `title` on the taskbar. Throws Exception when the system cannot
+  // create the window.
+  FormWindow(TForm& form, const std::string& title);
   ~FormWindow() override;
   FormWindow(const FormWindow&) = delete;
   FormWindow& operator=(const FormWindow&) = delete;

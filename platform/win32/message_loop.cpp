@@ -1,5 +1,7 @@
 // Windows only. The message loop: window messages, the waitables' objects, and the timers' ticks
 // from one thread timer set to the nearest deadline.
+#include "platform/win32/message_loop.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/sysutils.h"
 #include "platform/timer.h"
 #include "platform/waitable.h"
@@ -63,15 +64,12 @@ class TickTimer {
 };
 
 }  // namespace
-}  // namespace platform::win32
-
-namespace platform::backend {
 
 void RunMessageLoop(const std::function<bool()>& done) {
-  win32::TickTimer timer;
+  TickTimer timer;
   bool rang = false;
   while (!done()) {
-    win32::FormWindow::SettleControls();
+    FormWindow::SettleControls();
     timer.Arm(NextTimerDue(), rang);
     rang = false;
     std::vector<HANDLE> objects;
@@ -84,7 +82,7 @@ void RunMessageLoop(const std::function<bool()>& done) {
     if (woke == WAIT_FAILED) throw Exception("Cannot wait for messages");
     if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + objects.size()) {
       Signal(reinterpret_cast<Waitable::Handle>(objects[woke - WAIT_OBJECT_0]));
-      win32::RethrowCallbackError();
+      RethrowCallbackError();
       continue;
     }
     MSG message;
@@ -97,10 +95,10 @@ void RunMessageLoop(const std::function<bool()>& done) {
       } else {
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        win32::RethrowCallbackError();
+        RethrowCallbackError();
       }
     }
   }
 }
 
-}  // namespace platform::backend
+}  // namespace platform::win32

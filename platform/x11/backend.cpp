@@ -1,45 +1,51 @@
-// X11 only. The window system's side of the application: the connection, the primary screen,
-// form windows and the message loop.
+// X11 only. Every function of the backend interface, each handing on to the file that does it:
+// the connection, form windows, the primary screen, the message loop, message boxes, text.
 #include "platform/backend.h"
 
-#include "platform/x11/event_loop.h"
+#include "platform/application.h"
+#include "platform/sysutils.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/fonts.h"
 #include "platform/x11/form_window.h"
-#include "platform/x11/primary_output.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/message_box.h"
+#include "platform/x11/message_loop.h"
+#include "platform/x11/screens.h"
 
 namespace platform::backend {
 
-bool Connect(std::string& error) {
+void Connect() {
   // fontconfig reads its configuration on a worker thread while the display opens and the
   // picture loads.
   x11::PrepareFonts();
-  if (x11::Connection()) return true;
+  if (x11::Connection()) return;
   const std::string name = XDisplayName(nullptr);
-  if (name.empty())
-    error = "Cannot open the display: DISPLAY is not set";
-  else if (x11::ConnectionTimedOut())
-    error = "Cannot open the display " + name + ": it does not answer";
-  else
-    error = "Cannot open the display " + name;
-  return false;
+  if (name.empty()) throw Exception("Cannot open the display: DISPLAY is not set");
+  if (x11::ConnectionTimedOut()) throw Exception("Cannot open the display " + name + ": it does not answer");
+  throw Exception("Cannot open the display " + name);
 }
 
-std::unique_ptr<FormWindow> CreateFormWindow(TForm& form) {
+std::unique_ptr<FormWindow> CreateFormWindow(TForm& form, const std::string& title) {
   Display* display = x11::Connection();
-  if (!display) return nullptr;
-  return std::make_unique<x11::FormWindow>(form, display);
+  if (!display) throw Exception("Cannot create the window");
+  return std::make_unique<x11::FormWindow>(form, display, title);
 }
 
 TRect PrimaryScreenBounds() {
   Display* display = x11::Connection();
-  return display ? x11::PrimaryOutputBounds(display) : TRect{};
+  return display ? x11::PrimaryScreenBounds(display) : TRect{};
 }
 
 void RunMessageLoop(const std::function<bool()>& done) { x11::RunUntil(done, true); }
 
-void Flush() {
+void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
+  x11::ShowMessageBox(title, text, icon);
+}
+
+TextExtent MeasureText(const TFont& font, const DisplayText& text) { return x11::MeasureText(font, text); }
+
+void EndProcess(int status) {
   if (Display* display = x11::Connection()) XFlush(display);
+  ExitWithoutCleanup(status);
 }
 
 }  // namespace platform::backend

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/x11/x11_display.h"
+#include "platform/x11/connection.h"
 
 namespace platform::x11 {
 namespace {

@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/x11/fallback_fonts.h"
 #include "platform/x11/visual_order.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/connection.h"
 
 namespace platform::x11 {
 namespace {
@@ -94,6 +93,12 @@ XftFont* FontFor(const TFont& font) {
   return result;
 }
 
+TextExtent MeasureText(const TFont& font, const DisplayText& text) {
+  XftFont* xft = FontFor(font);
+  if (!xft) return {0, font.PixelSize()};
+  return {Advance(xft, text.Utf8, 0, text.Utf8.size()), xft->ascent + xft->descent};
+}
+
 int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end) {
   int width = 0;
   for (const FcChar32 c : Drawn(utf8, begin, end).chars) width += GlyphAdvance(FontForChar(font, c), c);
@@ -146,14 +151,3 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
 }
 
 }  // namespace platform::x11
-
-namespace platform::backend {
-
-TextExtent MeasureCaption(const TFont& font, const std::string& caption) {
-  XftFont* xft = x11::FontFor(font);
-  if (!xft) return {0, font.PixelSize()};
-  const DisplayText text = ToDisplayText(caption);
-  return {x11::Advance(xft, text.Utf8, 0, text.Utf8.size()), xft->ascent + xft->descent};
-}
-
-}  // namespace platform::backend

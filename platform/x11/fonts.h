@@ -20,6 +20,10 @@ bool FontsReady();
 // family and size. Null only when there is no display or no font at all.
 XftFont* FontFor(const TFont& font);
 
+// What a label's text takes in the font: its advance and the font's line height; without a font
+// at all, no width and the font's pixel size.
+TextExtent MeasureText(const TFont& font, const DisplayText& text);
+
 // Advance of text.Utf8's bytes [begin, end).
 int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end);
 

@@ -1,11 +1,15 @@
-// X11 only. The X window behind a TForm.
+// X11 only. The X window behind a TForm: created with the desktop's properties, placed, shown,
+// and told of exposure, focus and the window manager's close.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 #include "platform/backend.h"
 #include "platform/classes.h"
-#include "platform/x11/event_loop.h"
+#include "platform/x11/form_paint.h"
+#include "platform/x11/message_loop.h"
 
 namespace platform {
 class TForm;
@@ -13,13 +17,12 @@ class TForm;
 
 namespace platform::x11 {
 
-// Pictures are sent straight from the bitmaps' memory to the window, so the server never holds a
-// picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
-// whole, so a caption change never flickers.
 class FormWindow : public platform::FormWindow, public EventTarget {
  public:
-  FormWindow(TForm& form, Display* display);
+  FormWindow(TForm& form, Display* display, const std::string& title);
   ~FormWindow() override;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
 
   // Size and position, also given as the window manager's hints so that it keeps them.
   void Place(const TRect& bounds) override;
@@ -31,18 +34,16 @@ class FormWindow : public platform::FormWindow, public EventTarget {
   void PaintPending() override;
 
  private:
-  void SetProperties();
-  void PaintPictures(Drawable target, const TRect& area, int originX, int originY);
-  void PaintBand(const TRect& band);
+  void SetProperties(const std::string& title);
 
   TForm& form_;
   Display* display_;
   Window window_;
   GC gc_;
+  FormPaint paint_;
   TRect bounds_;
   TRect dirty_;
   bool mapped_ = false;
-  bool labelsDrawn_ = false;  // once, after the first frame's pictures
 };
 
 }  // namespace platform::x11

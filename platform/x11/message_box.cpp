@@ -1,4 +1,5 @@
 // X11 only. A small dialog window with wrapped text and one OK button, run in its own loop.
+#include "platform/x11/message_box.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -9,32 +10,31 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/backend.h"
 #include "platform/caption_text.h"
 #include "platform/form.h"
 #include "platform/x11/colours.h"
-#include "platform/x11/event_loop.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/fonts.h"
-#include "platform/x11/primary_output.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/message_loop.h"
+#include "platform/x11/screens.h"
 
 namespace platform::x11 {
+
+using backend::MessageIcon;
+
 namespace {
 
 // Layout in pixels.
-constexpr int kMargin = 16;
-constexpr int kIconSize = 32;
-constexpr int kIconGap = 12;
-constexpr int kMaxTextWidth = 480;
-constexpr int kMinTextWidth = 120;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr TColor kStopRed = 0xD0312D;
-constexpr TColor kButtonFace = 0xE1E1E1;
-constexpr TColor kFocusFrame = 0x0078D7;
-
-using backend::MessageIcon;
+constexpr int Margin = 16;
+constexpr int IconSize = 32;
+constexpr int IconGap = 12;
+constexpr int MaxTextWidth = 480;
+constexpr int MinTextWidth = 120;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 23;
+constexpr TColor StopRed = 0xD0312D;
+constexpr TColor ButtonFace = 0xE1E1E1;
+constexpr TColor FocusFrame = 0x0078D7;
 
 const TFont& BoxFont() {
   static const TFont font;
@@ -44,10 +44,10 @@ const TFont& BoxFont() {
 // Whether bytes [begin, end) are wider than `maxWidth`, measuring no further than needed: a word
 // may be a whole 100,000-byte path.
 bool Wider(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end, int maxWidth) {
-  constexpr std::size_t kStep = 64;
+  constexpr std::size_t Step = 64;
   int width = 0;
   for (std::size_t at = begin; at < end;) {
-    std::size_t next = std::min(end, at + kStep);
+    std::size_t next = std::min(end, at + Step);
     while (next < end && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
     width += Advance(font, utf8, at, next);
     if (width > maxWidth) return true;
@@ -58,15 +58,15 @@ bool Wider(XftFont* font, const std::string& utf8, std::size_t begin, std::size_
 
 // Ends `line` with an ellipsis, dropping characters from its end until both fit in `maxWidth`.
 void EndWithEllipsis(XftFont* font, std::string& line, int maxWidth) {
-  static const std::string kEllipsis = "\xE2\x80\xA6";
+  static const std::string Ellipsis = "\xE2\x80\xA6";
   while (!line.empty()) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (Advance(font, line + kEllipsis, 0, line.size() + kEllipsis.size()) <= maxWidth) break;
+    if (Advance(font, line + Ellipsis, 0, line.size() + Ellipsis.size()) <= maxWidth) break;
     std::size_t cut = line.size() - 1;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
     line.erase(cut);
   }
-  line += kEllipsis;
+  line += Ellipsis;
 }
 
 // Breaks at line feeds, then between words, then inside a word that is wider than a line alone.
@@ -122,29 +122,29 @@ std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int m
 
 class MessageBox : public EventTarget {
  public:
-  MessageBox(Display* display, const std::string& text, MessageIcon icon)
+  MessageBox(Display* display, const std::string& title, const std::string& text, MessageIcon icon)
       : display_(display), icon_(icon), font_(FontFor(BoxFont())) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
     lineHeight_ = font_->ascent + font_->descent + 2;
     // The whole box fits on the primary screen, however long the text: on a small screen the
     // lines get narrower, and lines past its height are left out.
-    screen_ = PrimaryOutputBounds(display_);
-    const int iconWidth = icon_ == MessageIcon::Stop ? kIconSize + kIconGap : 0;
-    const int maxTextWidth = std::max(kMinTextWidth / 2, std::min(kMaxTextWidth, screen_.Width - 2 * kMargin - iconWidth));
-    const int roomForText = screen_.Height - 3 * kMargin - kButtonHeight;
+    screen_ = PrimaryScreenBounds(display_);
+    const int iconWidth = icon_ == MessageIcon::Stop ? IconSize + IconGap : 0;
+    const int maxTextWidth = std::max(MinTextWidth / 2, std::min(MaxTextWidth, screen_.Width - 2 * Margin - iconWidth));
+    const int roomForText = screen_.Height - 3 * Margin - ButtonHeight;
     const std::size_t maxLines = static_cast<std::size_t>(std::max(1, roomForText / lineHeight_));
     lines_ = WrapLines(font_, shown.Utf8, maxTextWidth, maxLines);
-    int textWidth = kMinTextWidth;
+    int textWidth = MinTextWidth;
     for (const DisplayText& line : lines_)
       textWidth = std::max(textWidth, Advance(font_, line.Utf8, 0, line.Utf8.size()));
-    const int iconSpace = icon_ == MessageIcon::Stop ? kIconSize + kIconGap : 0;
+    const int iconSpace = icon_ == MessageIcon::Stop ? IconSize + IconGap : 0;
     const int textHeight = std::max(static_cast<int>(lines_.size()) * lineHeight_,
-                                    icon_ == MessageIcon::Stop ? kIconSize : 0);
-    width_ = kMargin + iconSpace + textWidth + kMargin;
-    height_ = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-    button_ = {(width_ - kButtonWidth) / 2, height_ - kMargin - kButtonHeight, kButtonWidth, kButtonHeight};
-    textLeft_ = kMargin + iconSpace;
-    CreateWindow(shown.Utf8);
+                                    icon_ == MessageIcon::Stop ? IconSize : 0);
+    width_ = Margin + iconSpace + textWidth + Margin;
+    height_ = Margin + textHeight + Margin + ButtonHeight + Margin;
+    button_ = {(width_ - ButtonWidth) / 2, height_ - Margin - ButtonHeight, ButtonWidth, ButtonHeight};
+    textLeft_ = Margin + iconSpace;
+    CreateWindow(title, shown.Utf8);
   }
 
   ~MessageBox() override {
@@ -195,7 +195,7 @@ class MessageBox : public EventTarget {
   }
 
  private:
-  void CreateWindow(const std::string& utf8Text) {
+  void CreateWindow(const std::string& title, const std::string& utf8Text) {
     const int screen = DefaultScreen(display_);
     const TRect place = CentreOn(screen_, width_, height_);
     XSetWindowAttributes attributes{};
@@ -207,7 +207,6 @@ class MessageBox : public EventTarget {
                             CWBackPixel | CWEventMask, &attributes);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     const Atoms& atoms = GetAtoms();
-    const std::string title = Application ? Application->Title : std::string();
     SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_DIALOG);
     // What the box says, readable by accessibility and test tools without reading pixels.
     SetTextProperty(window_, atoms._LUMIVEL_MESSAGE_TEXT, utf8Text.c_str());
@@ -242,18 +241,18 @@ class MessageBox : public EventTarget {
     Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, DefaultDepth(display_, screen));
     XSetForeground(display_, gc_, PixelOf(display_, clBtnFace));
     XFillRectangle(display_, canvas, gc_, 0, 0, width_, height_);
-    if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, kMargin, kMargin);
+    if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, Margin, Margin);
     XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen),
                                   DefaultColormap(display_, screen));
-    int y = kMargin;
+    int y = Margin;
     for (const DisplayText& line : lines_) {
       DrawLine(draw, font_, clWindowText, textLeft_, y, line, width_);
       y += lineHeight_;
     }
     // The OK button, with the focus frame of the default button.
-    XSetForeground(display_, gc_, PixelOf(display_, kButtonFace));
+    XSetForeground(display_, gc_, PixelOf(display_, ButtonFace));
     XFillRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width, button_.Height);
-    XSetForeground(display_, gc_, PixelOf(display_, kFocusFrame));
+    XSetForeground(display_, gc_, PixelOf(display_, FocusFrame));
     XDrawRectangle(display_, canvas, gc_, button_.Left, button_.Top, button_.Width - 1, button_.Height - 1);
     DisplayText ok;
     ok.Utf8 = "OK";
@@ -267,13 +266,13 @@ class MessageBox : public EventTarget {
 
   // A red disc with a white cross, the usual sign of an error.
   void PaintStopSign(Drawable target, int x, int y) {
-    XSetForeground(display_, gc_, PixelOf(display_, kStopRed));
-    XFillArc(display_, target, gc_, x, y, kIconSize, kIconSize, 0, 360 * 64);
+    XSetForeground(display_, gc_, PixelOf(display_, StopRed));
+    XFillArc(display_, target, gc_, x, y, IconSize, IconSize, 0, 360 * 64);
     XSetForeground(display_, gc_, PixelOf(display_, clWhite));
     XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
     const int inset = 10;
-    XDrawLine(display_, target, gc_, x + inset, y + inset, x + kIconSize - inset, y + kIconSize - inset);
-    XDrawLine(display_, target, gc_, x + kIconSize - inset, y + inset, x + inset, y + kIconSize - inset);
+    XDrawLine(display_, target, gc_, x + inset, y + inset, x + IconSize - inset, y + IconSize - inset);
+    XDrawLine(display_, target, gc_, x + IconSize - inset, y + inset, x + inset, y + IconSize - inset);
     XSetLineAttributes(display_, gc_, 0, LineSolid, CapButt, JoinMiter);
   }
 
@@ -290,20 +289,19 @@ class MessageBox : public EventTarget {
 };
 
 }  // namespace
-
 }  // namespace platform::x11
 
-namespace platform::backend {
+namespace platform::x11 {
 
-void ShowMessageBox(const std::string& text, MessageIcon icon) {
-  Display* display = x11::Connection();
-  if (!display || !x11::FontFor(x11::BoxFont())) {
+void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
+  Display* display = Connection();
+  if (!display || !FontFor(BoxFont())) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
     std::fprintf(stderr, "%s\n", shown.Utf8.c_str());
     return;
   }
-  x11::MessageBox box(display, text, icon);
+  MessageBox box(display, title, text, icon);
   box.Run();
 }
 
-}  // namespace platform::backend
+}  // namespace platform::x11

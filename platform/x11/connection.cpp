@@ -1,5 +1,5 @@
 // X11 only. Opening the display once, and what happens when it goes away.
-#include "platform/x11/x11_display.h"
+#include "platform/x11/connection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -27,7 +27,7 @@ int OnIoError(Display*) {
 }
 
 // A local server answers the connection setup in milliseconds, a busy remote one within a second.
-constexpr auto kSetupTimeout = std::chrono::seconds(3);
+constexpr auto SetupTimeout = std::chrono::seconds(3);
 
 bool& SetupTimedOut() {
   static bool timedOut = false;
@@ -55,7 +55,7 @@ Display* OpenWithTimeout() {
     if (!setup->abandoned) setup->done.notify_one();
   }).detach();
   std::unique_lock<std::mutex> lock(setup->mutex);
-  if (!setup->done.wait_for(lock, kSetupTimeout, [&] { return setup->finished; })) {
+  if (!setup->done.wait_for(lock, SetupTimeout, [&] { return setup->finished; })) {
     setup->abandoned = true;
     SetupTimedOut() = true;
     return nullptr;

@@ -1,5 +1,5 @@
-// X11 only. The primary output through RandR.
-#include "platform/x11/primary_output.h"
+// X11 only. The screens through RandR: where the primary one is.
+#include "platform/x11/screens.h"
 
 #include <X11/extensions/Xrandr.h>
 
@@ -46,7 +46,7 @@ bool PrimaryMonitor(Display* display, Window root, TRect& bounds) {
 
 }  // namespace
 
-TRect PrimaryOutputBounds(Display* display) {
+TRect PrimaryScreenBounds(Display* display) {
   const int screen = DefaultScreen(display);
   TRect bounds{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   int eventBase, errorBase, major = 0, minor = 0;

@@ -1,4 +1,4 @@
-// Windows only. The form description's colours as GDI takes them.
+// Windows only. Colours as GDI takes them.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // X11 only. Waiting on the X connection and the waitables' descriptors, with the nearest timer's
 // deadline as the timeout.
-#include "platform/x11/event_loop.h"
+#include "platform/x11/message_loop.h"
 
 #include <poll.h>
 
@@ -9,9 +9,10 @@
 #include <map>
 #include <vector>
 
+#include "platform/sysutils.h"
 #include "platform/timer.h"
 #include "platform/waitable.h"
-#include "platform/x11/x11_display.h"
+#include "platform/x11/connection.h"
 
 namespace platform::x11 {
 namespace {
@@ -73,7 +74,8 @@ void RunUntil(const std::function<bool()>& done, bool withTimers) {
       for (const Waitable::Handle handle : WaitHandles()) waits.push_back({static_cast<int>(handle), POLLIN, 0});
     }
     const int ready = poll(waits.data(), waits.size(), due ? MillisecondsUntil(*due) : -1);
-    if (ready < 0 && errno != EINTR) return;
+    // Returning would end the program as if it had finished; a failed wait is a failure.
+    if (ready < 0 && errno != EINTR) throw Exception("Cannot wait for messages");
     const unsigned long sent = display ? NextRequest(display) : 0;
     if (ready > 0) {
       for (std::size_t i = 1; i < waits.size(); ++i) {

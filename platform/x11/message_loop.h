@@ -1,4 +1,4 @@
-// X11 only. The one message loop: X events, deferred painting and timers, on one thread.
+// X11 only. The one message loop: X events, deferred painting, waitables and timers, on one thread.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -18,8 +18,8 @@ class EventTarget {
 void Register(Window window, EventTarget* target);
 void Unregister(Window window);
 
-// Handles events until `done` answers true. Timers fire only when `withTimers` is set: a modal
-// box's loop leaves them waiting.
+// Handles events until `done` answers true. Timers fire and waitables are served only when
+// `withTimers` is set: a modal box's loop leaves them waiting. Throws Exception when poll() fails.
 void RunUntil(const std::function<bool()>& done, bool withTimers);
 
 }  // namespace platform::x11

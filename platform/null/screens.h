@@ -1,0 +1,10 @@
+// Null backend only. The screens: the one the setup describes.
+#pragma once
+
+#include "platform/classes.h"
+
+namespace platform::null {
+
+TRect PrimaryScreenBounds();
+
+}  // namespace platform::null

@@ -1,0 +1,15 @@
+// X11 only. The screens: where "the screen" is when a window is centred on it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "platform/classes.h"
+
+namespace platform::x11 {
+
+// The full bounds of RandR's primary monitor (RandR 1.5), else of its first monitor; on an older
+// server those of the primary output, else of the first active output;
+// else the whole X screen. Panels and taskbars are not subtracted.
+TRect PrimaryScreenBounds(Display* display);
+
+}  // namespace platform::x11
