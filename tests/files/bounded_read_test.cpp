@@ -28,34 +28,34 @@ using files::Unbounded;
 using ::testing::ElementsAre;
 
 struct Read {
-  std::uint64_t lineBound;
-  std::string value;
-  bool eof;
+  std::uint64_t LineBound;
+  std::string Value;
+  bool Eof;
 };
 
 struct BoundedCase {
-  const char* name;
-  std::string bytes;
-  std::uint64_t readBound;
-  std::vector<Read> reads;
+  const char* Name;
+  std::string Bytes;
+  std::uint64_t ReadBound;
+  std::vector<Read> Reads;
 };
 
-void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.Name; }
 
 std::string Repeat(std::size_t count, char c) { return std::string(count, c); }
 
 class BoundedReadLineTest : public TempDirTest, public ::testing::WithParamInterface<BoundedCase> {};
 
 TEST_P(BoundedReadLineTest, KeepsWhatTheBoundsAllowAndFollowsEveryRuleWithinThem) {
-  WriteBytes("input.txt", GetParam().bytes);
-  InputFile in("input.txt", GetParam().readBound);
-  for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
-    const Read& want = GetParam().reads[i];
+  WriteBytes("input.txt", GetParam().Bytes);
+  InputFile in("input.txt", GetParam().ReadBound);
+  for (std::size_t i = 0; i < GetParam().Reads.size(); ++i) {
+    const Read& want = GetParam().Reads[i];
     std::string value = "stale";
-    ReadLine(in, value, want.lineBound);
-    EXPECT_EQ(value.size(), want.value.size()) << "read " << i;
-    EXPECT_EQ(value, want.value) << "read " << i;
-    EXPECT_EQ(in.Eof(), want.eof) << "read " << i;
+    ReadLine(in, value, want.LineBound);
+    EXPECT_EQ(value.size(), want.Value.size()) << "read " << i;
+    EXPECT_EQ(value, want.Value) << "read " << i;
+    EXPECT_EQ(in.Eof(), want.Eof) << "read " << i;
   }
 }
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{4098, Repeat(4095, 'a') + "b", false}}},
         BoundedCase{"BothBoundsAtOnce", Repeat(100, 'q') + "\n" + Repeat(100, 'r'), 150,
                     {{20, Repeat(20, 'q'), false}, {20, Repeat(20, 'r'), true}}}),
-    [](const ::testing::TestParamInfo<BoundedCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<BoundedCase>& p) { return std::string(p.param.Name); });
 
 const char* const Config = "LumivelConfiguration.cfg";
 const files::SplashSettings Defaults;
@@ -93,14 +93,14 @@ const files::SplashSettings Defaults;
 class BoundedConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 TEST_P(BoundedConfigurationTest, KeepsWhatAPathOrAStatusTextCanUse) {
-  WriteBytes(Config, GetParam().contents);
+  WriteBytes(Config, GetParam().Contents);
   files::SplashSettings settings;
   RecordingView view;
   files::ApplyConfigurationFile(settings, view);
-  EXPECT_EQ(settings.PictureFile, GetParam().picture);
-  EXPECT_EQ(settings.TargetProgram, GetParam().target);
-  EXPECT_EQ(settings.StatusText, GetParam().status);
-  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+  EXPECT_EQ(settings.PictureFile, GetParam().Picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().Target);
+  EXPECT_EQ(settings.StatusText, GetParam().Status);
+  EXPECT_THAT(view.Events, ElementsAre("caption:" + GetParam().Status));
 }
 
 const std::string Zeros(200000, '\0');
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"TheReadBoundFallsBeforeTheStatusLine",
                    Repeat(ConfigurationReadBound, 'a') + "\nApp\nGo\n", Repeat(PathLineBound, 'a'),
                    Defaults.TargetProgram, Defaults.StatusText}),
-    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.Name); });
 
 // A sparse file of 8 GiB holds nothing but zero bytes and no line feed: the tick reads one line's
 // bound of it, no more, and shows what lies before the first zero byte.
@@ -140,7 +140,7 @@ TEST_F(BoundedStatusFileTest, AnEightGigabyteFileCostsATickOneLinesBound) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(files::PollStatusFile(view), files::PollResult::KeepWaiting);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_THAT(view.events, ElementsAre("caption:Shown" + std::string(StatusLineBound - 5, '\0')));
+  EXPECT_THAT(view.Events, ElementsAre("caption:Shown" + std::string(StatusLineBound - 5, '\0')));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 namespace files_test {
 
 struct ConfigCase {
-  const char* name;
-  std::string contents;
-  std::string picture;
-  std::string target;
-  std::string status;
+  const char* Name;
+  std::string Contents;
+  std::string Picture;
+  std::string Target;
+  std::string Status;
 };
 
-inline void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 }  // namespace files_test

@@ -30,16 +30,16 @@ const std::string S = Defaults.StatusText;
 class ApplyConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<ConfigCase> {};
 
 TEST_P(ApplyConfigurationTest, TakesTheLinesThereAre) {
-  WriteBytes(Config, GetParam().contents);
-  testsupport::SaveFuzzSeed("configuration", GetParam().name, GetParam().contents);
+  WriteBytes(Config, GetParam().Contents);
+  testsupport::SaveFuzzSeed("configuration", GetParam().Name, GetParam().Contents);
   SplashSettings settings;
   RecordingView view;
   ApplyConfigurationFile(settings, view);
-  EXPECT_EQ(settings.PictureFile, GetParam().picture);
-  EXPECT_EQ(settings.TargetProgram, GetParam().target);
-  EXPECT_EQ(settings.StatusText, GetParam().status);
+  EXPECT_EQ(settings.PictureFile, GetParam().Picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().Target);
+  EXPECT_EQ(settings.StatusText, GetParam().Status);
   EXPECT_EQ(settings.ConfigFile, Config);
-  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+  EXPECT_THAT(view.Events, ElementsAre("caption:" + GetParam().Status));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,26 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"ZeroByteKept", std::string("pic\0.bmp\nApp.exe\nStarting\n", 26), std::string("pic\0.bmp", 8),
                    "App.exe", "Starting"},
         ConfigCase{"Byte26EndsData", "pic.bmp\nApp\x1a.exe\nStarting\n", "pic.bmp", "App", S}),
-    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.Name); });
 
 struct IgnoredCase {
-  const char* name;
-  std::function<void()> prepare;
+  const char* Name;
+  std::function<void()> Prepare;
 };
 
-void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.Name; }
 
 class IgnoredConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<IgnoredCase> {};
 
 TEST_P(IgnoredConfigurationTest, ChangesNothing) {
-  GetParam().prepare();
+  GetParam().Prepare();
   SplashSettings settings;
   RecordingView view;
   ApplyConfigurationFile(settings, view);
   EXPECT_EQ(settings.PictureFile, P);
   EXPECT_EQ(settings.TargetProgram, T);
   EXPECT_EQ(settings.StatusText, S);
-  EXPECT_THAT(view.events, IsEmpty());
+  EXPECT_THAT(view.Events, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IgnoredConfigurationTest,
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IgnoredConfigurationTest,
                                                          MakeReadOnly(Config);
                                                        }},
                                            IgnoredCase{"Directory", [] { MakeDirectory(Config); }}),
-                         [](const ::testing::TestParamInfo<IgnoredCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<IgnoredCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(ConfigurationTest, CaptionIsTheStatusInForce) {
   WriteBytes(Config, "pic.bmp\n");
@@ -97,7 +97,7 @@ TEST_F(ConfigurationTest, CaptionIsTheStatusInForce) {
   settings.StatusText = "Set by the caller";
   RecordingView view;
   ApplyConfigurationFile(settings, view);
-  EXPECT_THAT(view.events, ElementsAre("caption:Set by the caller"));
+  EXPECT_THAT(view.Events, ElementsAre("caption:Set by the caller"));
 }
 
 }  // namespace

@@ -12,19 +12,19 @@ namespace {
 using FileAccessTest = TempDirTest;
 
 struct ProbeCase {
-  const char* name;
-  std::function<void()> prepare;
-  std::string probed;
-  bool expected;
+  const char* Name;
+  std::function<void()> Prepare;
+  std::string Probed;
+  bool Expected;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.Name; }
 
 class CanOpenForUpdateTest : public TempDirTest, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(CanOpenForUpdateTest, Answers) {
-  GetParam().prepare();
-  EXPECT_EQ(files::CanOpenForUpdate(GetParam().probed), GetParam().expected);
+  GetParam().Prepare();
+  EXPECT_EQ(files::CanOpenForUpdate(GetParam().Probed), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "f", false},
         ProbeCase{"NormalFile", [] { WriteBytes("f", "text"); }, "f", true},
         ProbeCase{"ZeroByteEndsName", [] { WriteBytes("f", "text"); }, std::string("f\0missing", 9), true}),
-    [](const ::testing::TestParamInfo<ProbeCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ProbeCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(FileAccessTest, CanOpenForUpdateLeavesTheFileAsItWas) {
   WriteBytes("f", "contents");

@@ -18,13 +18,13 @@ using testsupport::kShareAll;
 using testsupport::OtherHandle;
 
 struct HolderCase {
-  const char* name;
-  DWORD access;
-  DWORD share;
-  bool expected;
+  const char* Name;
+  DWORD Access;
+  DWORD Share;
+  bool Expected;
 };
 
-void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.Name; }
 
 class HeldFileTest : public TempDirTest, public ::testing::WithParamInterface<HolderCase> {};
 
@@ -32,9 +32,9 @@ class HeldFileTest : public TempDirTest, public ::testing::WithParamInterface<Ho
 TEST_P(HeldFileTest, CanOpenForUpdateOnlyWhereTheHolderSharesReadingAndWriting) {
   WriteBytes("f", "contents");
   {
-    const OtherHandle holder("f", GetParam().access, GetParam().share);
+    const OtherHandle holder("f", GetParam().Access, GetParam().Share);
     ASSERT_TRUE(holder) << GetLastError();
-    EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().expected);
+    EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().Expected);
   }
   EXPECT_EQ(ReadBytes("f"), "contents");
 }
@@ -48,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"SharingReadingAndWriting", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
                       HolderCase{"SharingEverything", GENERIC_READ | GENERIC_WRITE, kShareAll, true},
                       HolderCase{"WriterSharingEverything", GENERIC_WRITE, kShareAll, true}),
-    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.Name); });
 
 struct AttributeCase {
-  const char* name;
-  DWORD attribute;
-  bool canOpenForUpdate;
+  const char* Name;
+  DWORD Attribute;
+  bool CanOpenForUpdate;
 };
 
-void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.Name; }
 
 class FileAttributeTest : public TempDirTest, public ::testing::WithParamInterface<AttributeCase> {};
 
@@ -64,10 +64,10 @@ class FileAttributeTest : public TempDirTest, public ::testing::WithParamInterfa
 // and administrators count read-only as everyone else does.
 TEST_P(FileAttributeTest, NoOutputOverTheFileAndUpdateOnlyWhereWritable) {
   WriteBytes("f", "contents");
-  ASSERT_TRUE(SetFileAttributesA("f", GetParam().attribute)) << GetLastError();
-  EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().canOpenForUpdate);
+  ASSERT_TRUE(SetFileAttributesA("f", GetParam().Attribute)) << GetLastError();
+  EXPECT_EQ(files::CanOpenForUpdate("f"), GetParam().CanOpenForUpdate);
   EXPECT_FALSE(os::CreateOrTruncate("f"));
-  EXPECT_EQ(GetFileAttributesA("f") & ~FILE_ATTRIBUTE_ARCHIVE, GetParam().attribute);
+  EXPECT_EQ(GetFileAttributesA("f") & ~FILE_ATTRIBUTE_ARCHIVE, GetParam().Attribute);
   EXPECT_EQ(ReadBytes("f"), "contents");
 }
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileAttributeTest,
                          ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false},
                                            AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, true},
                                            AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, true}),
-                         [](const ::testing::TestParamInfo<AttributeCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<AttributeCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace files_test

@@ -55,7 +55,7 @@ class HostileStatusFileTest : public TempDirTest {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PollStatusFile(view), expected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
-    return view.events;
+    return view.Events;
   }
 };
 
@@ -64,7 +64,7 @@ TEST_F(HostileStatusFileTest, ALinkToTheZeroDeviceShowsWhatLiesBeforeItsFirstZer
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_THAT(Tick(PollResult::KeepWaiting), ElementsAre("caption:" + std::string(StatusLineBound, '\0')));
   ASSERT_EQ(unlink(Status), 0);
-  EXPECT_THAT(Tick(PollResult::StatusFileGone), ElementsAre("timer:off"));
+  EXPECT_THAT(Tick(PollResult::StatusFileGone), ElementsAre("polling:off"));
 }
 
 TEST_F(HostileStatusFileTest, AFifoWithoutAWriterIsAnEmptyStatusLine) {
@@ -89,36 +89,36 @@ TEST_F(HostileStatusFileTest, WritingOverAFifoSaysItCouldNotBeSavedAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   WriteStatusFile("Loading", view);
   EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
-  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+  EXPECT_THAT(view.Events, ElementsAre(CouldNotSave));
   struct stat st;
   ASSERT_EQ(lstat(Status, &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 struct LinkCase {
-  const char* name;
-  std::function<void()> prepare;  // makes "waiting.tmp" a link, and what it points to
-  const char* pointee;            // must be as it was afterwards, or still missing
-  const char* pointeeBytes;       // nullptr: must not exist
+  const char* Name;
+  std::function<void()> Prepare;  // makes "waiting.tmp" a link, and what it points to
+  const char* Pointee;            // must be as it was afterwards, or still missing
+  const char* PointeeBytes;       // nullptr: must not exist
 };
 
-void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.Name; }
 
 class StatusFileLinkTest : public TempDirTest, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(StatusFileLinkTest, TheLinkIsReplacedByAPlainFileAndWhatItNamesIsLeftAlone) {
-  GetParam().prepare();
+  GetParam().Prepare();
   RecordingView view;
   WriteStatusFile("Loading . . .", view);
-  EXPECT_THAT(view.events, ::testing::IsEmpty());
+  EXPECT_THAT(view.Events, ::testing::IsEmpty());
   struct stat st;
   ASSERT_EQ(lstat(Status, &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(ReadBytes(Status), "Loading . . .");
-  if (GetParam().pointeeBytes != nullptr) {
-    EXPECT_EQ(ReadBytes(GetParam().pointee), GetParam().pointeeBytes);
+  if (GetParam().PointeeBytes != nullptr) {
+    EXPECT_EQ(ReadBytes(GetParam().Pointee), GetParam().PointeeBytes);
   } else {
-    EXPECT_NE(access(GetParam().pointee, F_OK), 0);
+    EXPECT_NE(access(GetParam().Pointee, F_OK), 0);
   }
 }
 
@@ -146,31 +146,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  MakeLink("middle", Status);
                                },
                                "precious.txt", "keep me\n"}),
-    [](const ::testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<LinkCase>& p) { return std::string(p.param.Name); });
 
 struct DeviceConfigCase {
-  const char* name;
-  std::function<void()> prepare;
-  std::string picture;
-  std::string target;
-  std::string status;
+  const char* Name;
+  std::function<void()> Prepare;
+  std::string Picture;
+  std::string Target;
+  std::string Status;
 };
 
-void PrintTo(const DeviceConfigCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeviceConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 class DeviceConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<DeviceConfigCase> {};
 
 TEST_P(DeviceConfigurationTest, IsReadAsFarAsItsLinesCanMatterAndAtOnce) {
-  GetParam().prepare();
+  GetParam().Prepare();
   files::SplashSettings settings;
   RecordingView view;
   const auto start = std::chrono::steady_clock::now();
   files::ApplyConfigurationFile(settings, view);
   EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
-  EXPECT_EQ(settings.PictureFile, GetParam().picture);
-  EXPECT_EQ(settings.TargetProgram, GetParam().target);
-  EXPECT_EQ(settings.StatusText, GetParam().status);
-  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().status));
+  EXPECT_EQ(settings.PictureFile, GetParam().Picture);
+  EXPECT_EQ(settings.TargetProgram, GetParam().Target);
+  EXPECT_EQ(settings.StatusText, GetParam().Status);
+  EXPECT_THAT(view.Events, ElementsAre("caption:" + GetParam().Status));
 }
 
 const files::SplashSettings Defaults;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A FIFO holds nothing yet: read as it stands, it is an empty file.
                       DeviceConfigCase{"AFifo", [] { MakeFifo(Config); }, "", Defaults.TargetProgram,
                                        Defaults.StatusText}),
-    [](const ::testing::TestParamInfo<DeviceConfigCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<DeviceConfigCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace files_test

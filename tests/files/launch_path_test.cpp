@@ -21,18 +21,18 @@ std::string Native(std::string path) {
 }
 
 struct LaunchCase {
-  const char* name;
-  std::string exe;
-  std::string target;
-  std::optional<std::string> expected;
+  const char* Name;
+  std::string Exe;
+  std::string Target;
+  std::optional<std::string> Expected;
 };
 
-void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.Name; }
 
 class LaunchPathTest : public ::testing::TestWithParam<LaunchCase> {};
 
 TEST_P(LaunchPathTest, IsTheTargetBesideTheExecutableOrNothing) {
-  EXPECT_EQ(files::LaunchPath(GetParam().exe, GetParam().target), GetParam().expected);
+  EXPECT_EQ(files::LaunchPath(GetParam().Exe, GetParam().Target), GetParam().Expected);
 }
 
 const std::string Exe = Native("/opt/app/lumivel");
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"RelativeToTheStartingDirectory", Native("../app/lumivel"), "Demo.exe", Native("../app/Demo.exe")},
         LaunchCase{"UnknownIsNotTheCurrentDirectory", "", "Demo.exe", std::nullopt},
         LaunchCase{"UnknownWithAnEmptyTarget", "", "", std::nullopt}),
-    [](const ::testing::TestParamInfo<LaunchCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<LaunchCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace files_test

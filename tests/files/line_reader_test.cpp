@@ -19,21 +19,21 @@ using files::InputFile;
 using files::ReadLine;
 
 struct Read {
-  std::string value;
-  bool eof;
-  bool operator==(const Read& o) const { return value == o.value && eof == o.eof; }
+  std::string Value;
+  bool Eof;
+  bool operator==(const Read& o) const { return Value == o.Value && Eof == o.Eof; }
   friend std::ostream& operator<<(std::ostream& os, const Read& r) {
-    return os << "{\"" << r.value.size() << " bytes: " << r.value.substr(0, 40) << "\", eof=" << r.eof << "}";
+    return os << "{\"" << r.Value.size() << " bytes: " << r.Value.substr(0, 40) << "\", eof=" << r.Eof << "}";
   }
 };
 
 struct ReadLineCase {
-  const char* name;
-  std::string bytes;
-  std::vector<Read> reads;
+  const char* Name;
+  std::string Bytes;
+  std::vector<Read> Reads;
 };
 
-void PrintTo(const ReadLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadLineCase& c, std::ostream* os) { *os << c.Name; }
 
 const std::string LongLine(100000, 'x');
 const std::string PastFirstChunk(5000, 'y');
@@ -41,16 +41,16 @@ const std::string PastFirstChunk(5000, 'y');
 class ReadLineTest : public TempDirTest, public ::testing::WithParamInterface<ReadLineCase> {};
 
 TEST_P(ReadLineTest, GivesSuccessiveLinesAndEof) {
-  WriteBytes("input.txt", GetParam().bytes);
-  testsupport::SaveFuzzSeed("line_reader", GetParam().name, GetParam().bytes);
+  WriteBytes("input.txt", GetParam().Bytes);
+  testsupport::SaveFuzzSeed("line_reader", GetParam().Name, GetParam().Bytes);
   InputFile in("input.txt");
   std::vector<Read> got;
-  for (std::size_t i = 0; i < GetParam().reads.size(); ++i) {
+  for (std::size_t i = 0; i < GetParam().Reads.size(); ++i) {
     std::string value = "stale";
     ReadLine(in, value);
     got.push_back({value, in.Eof()});
   }
-  EXPECT_THAT(got, ::testing::ElementsAreArray(GetParam().reads));
+  EXPECT_THAT(got, ::testing::ElementsAreArray(GetParam().Reads));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLineCase{"LongerThanAChunk", LongLine + "\nz", {{LongLine, false}, {"z", true}}},
         ReadLineCase{"Byte26BeforeMoreChunks", PastFirstChunk + "\x1a" + LongLine + "\nlast\n",
                      {{PastFirstChunk, true}, {"", true}}}),
-    [](const ::testing::TestParamInfo<ReadLineCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ReadLineCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(LineReaderTest, FailedOpenKeepsTheValue) {
   InputFile in("missing.txt");

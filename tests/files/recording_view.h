@@ -11,11 +11,11 @@ namespace files_test {
 
 class RecordingView : public files::SplashView {
  public:
-  void SetCaption(const std::string& text) override { events.push_back("caption:" + text); }
-  void SetPollingEnabled(bool enabled) override { events.push_back(enabled ? "timer:on" : "timer:off"); }
-  void ShowMessage(const std::string& text) override { events.push_back("message:" + text); }
+  void SetCaption(const std::string& text) override { Events.push_back("caption:" + text); }
+  void SetPollingEnabled(bool enabled) override { Events.push_back(enabled ? "polling:on" : "polling:off"); }
+  void ShowMessage(const std::string& text) override { Events.push_back("message:" + text); }
 
-  std::vector<std::string> events;
+  std::vector<std::string> Events;
 };
 
 }  // namespace files_test

@@ -27,21 +27,21 @@ const std::string CouldNotSave = "message:The file could not be saved";
 // --- WriteStatusFile -------------------------------------------------------------------------
 
 struct WriteCase {
-  const char* name;
-  std::string existing;  // written first unless empty
-  std::string text;
+  const char* Name;
+  std::string Existing;  // written first unless empty
+  std::string Text;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.Name; }
 
 class WriteStatusFileTest : public TempDirTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteStatusFileTest, FileHoldsExactlyTheText) {
-  if (!GetParam().existing.empty()) WriteBytes(Status, GetParam().existing);
+  if (!GetParam().Existing.empty()) WriteBytes(Status, GetParam().Existing);
   RecordingView view;
-  WriteStatusFile(GetParam().text, view);
-  EXPECT_EQ(ReadBytes(Status), GetParam().text);
-  EXPECT_THAT(view.events, IsEmpty());
+  WriteStatusFile(GetParam().Text, view);
+  EXPECT_EQ(ReadBytes(Status), GetParam().Text);
+  EXPECT_THAT(view.Events, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,13 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"CrLfWrittenAsIs", "", "a\r\nb\r\n"},
                       WriteCase{"LongerFileTruncated", std::string(10000, 'o') + "\nold line\n", "new"},
                       WriteCase{"EmptyText", "old", ""}),
-    [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(StatusFileTest, WriteOverDirectoryReportsOnce) {
   MakeDirectory(Status);
   RecordingView view;
   WriteStatusFile("Loading . . .", view);
-  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+  EXPECT_THAT(view.Events, ElementsAre(CouldNotSave));
 }
 
 TEST_F(StatusFileTest, WriteOverReadOnlyFileReportsOnceAndLeavesIt) {
@@ -67,28 +67,28 @@ TEST_F(StatusFileTest, WriteOverReadOnlyFileReportsOnceAndLeavesIt) {
   MakeReadOnly(Status);
   RecordingView view;
   WriteStatusFile("Loading . . .", view);
-  EXPECT_THAT(view.events, ElementsAre(CouldNotSave));
+  EXPECT_THAT(view.Events, ElementsAre(CouldNotSave));
   EXPECT_EQ(ReadBytes(Status), "old contents");
 }
 
 // --- PollStatusFile --------------------------------------------------------------------------
 
 struct PollCase {
-  const char* name;
-  std::string contents;
-  std::string caption;
+  const char* Name;
+  std::string Contents;
+  std::string Caption;
 };
 
-void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.Name; }
 
 class PollStatusFileTest : public TempDirTest, public ::testing::WithParamInterface<PollCase> {};
 
 TEST_P(PollStatusFileTest, ShowsTheFirstLine) {
-  WriteBytes(Status, GetParam().contents);
+  WriteBytes(Status, GetParam().Contents);
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view), PollResult::KeepWaiting);
-  EXPECT_THAT(view.events, ElementsAre("caption:" + GetParam().caption));
-  EXPECT_EQ(ReadBytes(Status), GetParam().contents);
+  EXPECT_THAT(view.Events, ElementsAre("caption:" + GetParam().Caption));
+  EXPECT_EQ(ReadBytes(Status), GetParam().Contents);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileTest,
@@ -96,13 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileTest,
                                            PollCase{"CrLfStripped", "Step 3 of 5\r\n", "Step 3 of 5"},
                                            PollCase{"NoLineFeed", "Loading . . .", "Loading . . ."},
                                            PollCase{"EmptyFile", "", ""}),
-                         [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<PollCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(StatusFileTest, PollSetsTheCaptionOnEveryTick) {
   WriteBytes(Status, "Same");
   RecordingView view;
   for (int tick = 0; tick < 3; ++tick) PollStatusFile(view);
-  EXPECT_THAT(view.events, ElementsAre("caption:Same", "caption:Same", "caption:Same"));
+  EXPECT_THAT(view.Events, ElementsAre("caption:Same", "caption:Same", "caption:Same"));
 }
 
 TEST_F(StatusFileTest, PollFollowsChanges) {
@@ -111,23 +111,23 @@ TEST_F(StatusFileTest, PollFollowsChanges) {
   PollStatusFile(view);
   WriteBytes(Status, "two\n");
   PollStatusFile(view);
-  EXPECT_THAT(view.events, ElementsAre("caption:one", "caption:two"));
+  EXPECT_THAT(view.Events, ElementsAre("caption:one", "caption:two"));
 }
 
 struct GoneCase {
-  const char* name;
-  std::function<void()> prepare;
+  const char* Name;
+  std::function<void()> Prepare;
 };
 
-void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.Name; }
 
 class PollStatusFileGoneTest : public TempDirTest, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(PollStatusFileGoneTest, SwitchesPollingOff) {
-  GetParam().prepare();
+  GetParam().Prepare();
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view), PollResult::StatusFileGone);
-  EXPECT_THAT(view.events, ElementsAre("timer:off"));
+  EXPECT_THAT(view.Events, ElementsAre("polling:off"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileGoneTest,
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PollStatusFileGoneTest,
                                                       MakeReadOnly(Status);
                                                     }},
                                            GoneCase{"Directory", [] { MakeDirectory(Status); }}),
-                         [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
   WriteBytes(Status, "Step 4 of 5");
@@ -150,7 +150,7 @@ TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
   };
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
-  EXPECT_THAT(view.events, IsEmpty());
+  EXPECT_THAT(view.Events, IsEmpty());
   EXPECT_THAT(probed, ElementsAre(Status, Status));
 }
 
@@ -160,7 +160,7 @@ TEST_F(StatusFileTest, PollEmptiesTheCaptionWhenTheInputOpenFails) {
   access.OpenInput = [](const std::string&) { return os::File(); };
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
-  EXPECT_THAT(view.events, ElementsAre("caption:"));
+  EXPECT_THAT(view.Events, ElementsAre("caption:"));
 }
 
 }  // namespace

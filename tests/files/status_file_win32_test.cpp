@@ -35,7 +35,7 @@ TEST_P(UnwritableStatusFileTest, WriteReportsOnceAndLeavesIt) {
   ASSERT_TRUE(SetFileAttributesA(Status, GetParam())) << GetLastError();
   RecordingView view;
   files::WriteStatusFile("Loading . . .", view);
-  EXPECT_THAT(view.events, ::testing::ElementsAre("message:The file could not be saved"));
+  EXPECT_THAT(view.Events, ::testing::ElementsAre("message:The file could not be saved"));
   EXPECT_EQ(ReadBytes(Status), "old contents");
 }
 

@@ -25,42 +25,42 @@ using testsupport::OtherHandle;
 using testsupport::OthersMayOpen;
 
 // Large enough that its rows stay in the file until they are asked for.
-constexpr int kWidth = 301, kHeight = 700;
+constexpr int Width = 301, Height = 700;
 
 std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); }
 
 void WritePicture(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = testsupport::Bitmap24(kWidth, kHeight, Colour);
+  const std::vector<std::uint8_t> bytes = testsupport::Bitmap24(Width, Height, Colour);
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
 void ExpectThePicture(const TBitmap& bitmap) {
-  ASSERT_EQ(bitmap.Width(), kWidth);
-  ASSERT_EQ(bitmap.Height(), kHeight);
+  ASSERT_EQ(bitmap.Width(), Width);
+  ASSERT_EQ(bitmap.Height(), Height);
   const std::vector<std::uint32_t> all = bitmap.Pixels();
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      ASSERT_EQ(all[static_cast<std::size_t>(y) * kWidth + x], 0xFF000000 | Colour(x, y)) << x << "," << y;
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x)
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | Colour(x, y)) << x << "," << y;
 }
 
 struct HolderCase {
-  const char* name;
-  DWORD access;
-  DWORD share;
-  bool loads;
+  const char* Name;
+  DWORD Access;
+  DWORD Share;
+  bool Loads;
 };
 
-void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.Name; }
 
 class HeldPictureTest : public testsupport::TempDirTest, public ::testing::WithParamInterface<HolderCase> {};
 
 TEST_P(HeldPictureTest, LoadsOnlyWhenNobodyWritesAndReadingIsShared) {
   WritePicture("held.bmp");
-  const OtherHandle holder("held.bmp", GetParam().access, GetParam().share);
+  const OtherHandle holder("held.bmp", GetParam().Access, GetParam().Share);
   ASSERT_TRUE(holder) << GetLastError();
   TBitmap bitmap;
-  if (GetParam().loads) {
+  if (GetParam().Loads) {
     bitmap.LoadFromFile("held.bmp");
     ExpectThePicture(bitmap);
   } else {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"ReaderSharingNothing", GENERIC_READ, 0, false},
                       HolderCase{"Reader", GENERIC_READ, kShareAll, true},
                       HolderCase{"ReaderDenyingWriters", GENERIC_READ, FILE_SHARE_READ, true}),
-    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.Name); });
 
 using BitmapFileTest = testsupport::TempDirTest;
 

@@ -1,0 +1,44 @@
+// Linux only: a picture whose file another process shortens while it is shown. Nothing keeps a
+// writer away from an open file here; Windows lets nobody write to it meanwhile (bitmap_win32_test).
+#include "platform/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using BitmapFileTest = testsupport::TempDirTest;
+
+// Whoever shortens the picture file while it is shown gets black rows, never a crash or
+// whatever the memory held.
+TEST_F(BitmapFileTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
+  constexpr int Width = 40, Height = 30;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 + x + 64 * y); };
+  const std::vector<std::uint8_t> bytes = testsupport::Bitmap24(Width, Height, colour);
+  std::ofstream("pic.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  platform::TBitmap bitmap;
+  bitmap.LoadFromFile("pic.bmp");
+  const std::uint32_t* top = bitmap.Rows(0, 5);
+  const std::vector<std::uint32_t> topRows(top, top + 5 * Width);
+  // Leaves the bottom 10 rows in the file: a bottom-up file stores them first.
+  std::filesystem::resize_file("pic.bmp", 54 + 120 * 10);
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      const std::uint32_t expected = y < 5 ? topRows[static_cast<std::size_t>(y) * Width + x] : 0xFF000000;
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], expected) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(topRows[0], 0xFF000000 | colour(0, 0));
+}
+
+}  // namespace
