@@ -528,7 +528,7 @@ class ScreenWatch {
     XSelectInput(display_, root_, SubstructureNotifyMask);
     const Visual* v = DefaultVisual(display_, DefaultScreen(display_));
     if (v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
-      std::fprintf(stderr, "needs a 24-bit TrueColor screen (Xvfb -screen 0 WxHx24)\n");
+      std::fprintf(stderr, "needs a 24-bit TrueColor screen (scripts/virtual-display WxHx24)\n");
       std::exit(1);
     }
     XSync(display_, False);
@@ -696,7 +696,7 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
   }
   // XGetImage of a window needs the rectangle on screen.
   if (a.x < 0 || a.y < 0 || a.x + a.width > screen.Width() || a.y + a.height > screen.Height()) {
-    s.why = "the window does not fit on the screen: start Xvfb with a bigger -screen";
+    s.why = "the window does not fit on the screen: start the server with a bigger one (scripts/virtual-display WxHx24)";
     return s;
   }
   const Rect band = LabelBand(p);

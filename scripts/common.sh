@@ -65,16 +65,15 @@ make_scratch() {
   at_exit "rm -rf '$SCRATCH'"
 }
 
-# start_virtual_display [WxHxD]: a private Xvfb on a free display number (1280x1024x24 unless
-# told), DISPLAY exported, stopped at exit.
+# start_virtual_display [WxHxD]: a private Xvfb (scripts/virtual-display) on a free display number,
+# 1280x1024x24 unless told, DISPLAY exported, stopped at exit.
 start_virtual_display() {
   local screen="${1:-1280x1024x24}" dir fifo number
   dir="$(mktemp -d /tmp/lumivel-xvfb-XXXXXX)"
   fifo="$dir/displayfd"
   mkfifo "$fifo"
-  # -displayfd lets the server pick a free number and tell us once it accepts connections;
-  # -noreset keeps it from resetting, and dropping new connections, whenever its last client leaves.
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  # The starter becomes the server, so this pid is the server's.
+  "$LUMIVEL_ROOT/scripts/virtual-display" "$screen" >"$fifo" &
   XVFB_PID=$!
   at_exit "kill $XVFB_PID 2>/dev/null; wait $XVFB_PID 2>/dev/null"
   read -r number <"$fifo"

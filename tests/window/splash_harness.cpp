@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,29 +217,35 @@ std::string SplashTest::RunTool(const std::vector<std::string>& arguments) {
   return output;
 }
 
+namespace {
+
+// The tree's own starter, found from where this file was compiled: the build names its sources by
+// their full paths.
+std::string VirtualDisplayStarter() {
+  return (fs::path(__FILE__).parent_path() / "../../scripts/virtual-display").lexically_normal().string();
+}
+
+}  // namespace
+
 PrivateServer::PrivateServer(const std::string& screen, const std::vector<std::string>& extra) {
   int fds[2];
-  if (pipe(fds) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // Its complaints about missing keymaps and fonts are not the test's.
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, 2);
-    execvp("Xvfb", argv.data());
-    _exit(127);
-  }
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  std::vector<std::string> arguments{VirtualDisplayStarter(), screen};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The starter becomes the server: the child's pid is the server's, to kill and to wait for.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   // The server writes its number and a line feed once it accepts connections.
   std::string number;
   char c;
-  for (;;) {
+  while (pid_ > 0) {
     const ssize_t got = read(fds[0], &c, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || c == '\n') break;

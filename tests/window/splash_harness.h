@@ -46,9 +46,9 @@ struct Geometry {
   bool Empty() const { return width <= 0 || height <= 0; }
 };
 
-// An X server of the test's own: a screen of another depth or size, extra arguments (such as
-// "+extension" ones), or one that the test kills under the running splash. Name() is empty when
-// it did not start.
+// An X server of the test's own, started by scripts/virtual-display: a screen of another depth or
+// size, extra Xvfb arguments (such as "-extension" ones), or one that the test kills under the
+// running splash. Name() is empty when it did not start.
 class PrivateServer {
  public:
   explicit PrivateServer(const std::string& screen = "640x480x24", const std::vector<std::string>& extra = {});
