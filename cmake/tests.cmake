@@ -35,8 +35,12 @@ function(lumivel_test_program layer)
   gtest_discover_tests(${layer}_tests DISCOVERY_TIMEOUT 60 ${LUMIVEL_DISCOVERY} PROPERTIES TIMEOUT 120)
 endfunction()
 
-# The unit tests, one program per layer below the splash, each with the shared test support.
+# The unit tests, one program per layer below the splash, each with the shared test support:
+# its portable files and this system's (*_<system>.cpp).
 file(GLOB LUMIVEL_TEST_SUPPORT CONFIGURE_DEPENDS tests/support/*.cpp)
+foreach(system IN LISTS LUMIVEL_OTHER_SYSTEMS)
+  list(FILTER LUMIVEL_TEST_SUPPORT EXCLUDE REGEX "_${system}\\.cpp$")
+endforeach()
 function(lumivel_unit_test_program layer)
   lumivel_test_program(${layer} ${ARGN})
   target_sources(${layer}_tests PRIVATE ${LUMIVEL_TEST_SUPPORT})
@@ -54,6 +58,8 @@ lumivel_unit_test_program(platform lumivel_platform)
 file(GLOB LUMIVEL_STARTUP_TESTS CONFIGURE_DEPENDS tests/startup/*.cpp)
 if(LUMIVEL_STARTUP_TESTS)
   lumivel_unit_test_program(startup lumivel_splash_null)
+  # The program's own entry, over the null window system.
+  target_sources(startup_tests PRIVATE ${CMAKE_SOURCE_DIR}/main/lumivel_main.cpp)
 endif()
 if(NOT WIN32)
   # The platform tests measure text in the real font, on the test X server.

@@ -1,17 +1,4 @@
-// The entry point: the title, the one window, the message loop.
-#include "platform/application.h"
-#include "splash/unit1.h"
+// The entry point; the program itself is LumivelMain, which the start-up tests also run.
+#include "main/lumivel_main.h"
 
-int main() {
-  platform::TApplication application;
-  try {
-    application.Initialize();
-    application.Title = "Lumivel";
-    application.CreateForm(splash::Form1);
-    application.Run();
-  } catch (const platform::Exception& exception) {
-    application.ShowException(exception);
-    return 1;  // nothing was launched: a status of 0 would report this failure as success
-  }
-  return 0;
-}
+int main() { return LumivelMain(); }

@@ -18,6 +18,9 @@ void Reset() {
   Configuration() = Setup{};
 }
 
-void Record(const std::string& line) { Journal().push_back(line); }
+void Record(const std::string& line) {
+  Journal().push_back(line);
+  if (Configuration().Watch) Configuration().Watch(line);
+}
 
 }  // namespace platform::null

@@ -1,0 +1,8 @@
+// The program as a whole: what main() runs, and the status it ends with.
+#pragma once
+
+// Connects to the window system, titles the application, creates the one window (whose
+// constructor runs the start-up sequence) and runs the message loop. Returns 0 when the loop
+// ends; 1 after showing a failure that escaped, since nothing was then launched and a status of
+// 0 would report the failure as success. Paths that end the process themselves never return.
+int LumivelMain();

@@ -1,0 +1,246 @@
+// Tests of the whole program over the null window system: the start-up sequence in its order,
+// each way it can fail, and the status the process ends with, without a display. The test
+// binary is also the target it launches: started with the mode file below in its folder, it
+// plays the target and exits before any test runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/lumivel_main.h"
+#include "os/path.h"
+#include "platform/null/recorder.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What the target is to do, and what it found when it started; both in the folder it starts in.
+constexpr const char* TargetModeFile = "lumivel-startup-target.mode";
+constexpr const char* TargetSawFile = "lumivel-startup-target.saw";
+// Made by the test once the label shows the target's second status line.
+constexpr const char* StepShownFile = "lumivel-startup-step.shown";
+
+std::string Slurp(const std::string& name) {
+  std::error_code ignored;
+  std::ifstream in(name, std::ios::binary);
+  if (!fs::is_regular_file(name, ignored) || !in) return "(unreadable)";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Spill(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The target's part, run before main when the mode file is there: "record" notes what the status
+// file held and ends with 0; "fail" ends with 3 at once; "ready" also writes a second status
+// line, waits for it to be shown and then deletes the status file, as a program that is up does.
+bool PlayTargetIfAsked() {
+  std::ifstream modeFile(TargetModeFile);
+  if (!modeFile) return false;
+  std::string mode;
+  std::getline(modeFile, mode);
+  modeFile.close();
+  if (mode == "fail") std::exit(3);
+  Spill(TargetSawFile, Slurp("waiting.tmp"));
+  if (mode == "ready") {
+    Spill("waiting.tmp", "Step 2");
+    for (int i = 0; i < 6000 && !fs::exists(StepShownFile); ++i) std::this_thread::sleep_for(10ms);
+    std::error_code ignored;
+    fs::remove("waiting.tmp", ignored);
+  }
+  std::exit(0);
+}
+const bool playedTarget = PlayTargetIfAsked();
+
+// Runs the program as main() would, to the status it ends with: returned, or given to the null
+// window system's end of the process.
+int RunProgram() {
+  try {
+    return LumivelMain();
+  } catch (const platform::null::ProcessEnded& end) {
+    return end.Status;
+  }
+}
+
+bool Recorded(const std::string& line) {
+  const auto& journal = platform::null::Journal();
+  return std::find(journal.begin(), journal.end(), line) != journal.end();
+}
+
+bool RecordedWith(const std::string& start) {
+  const auto& journal = platform::null::Journal();
+  return std::any_of(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+// Each of `lines` in the journal, in this order, others allowed between them.
+void ExpectInOrder(const std::vector<std::string>& lines) {
+  const auto& journal = platform::null::Journal();
+  auto at = journal.begin();
+  for (const std::string& line : lines) {
+    at = std::find(at, journal.end(), line);
+    ASSERT_NE(at, journal.end()) << "not recorded in this order: " << line;
+    ++at;
+  }
+}
+
+std::string Journal() {
+  std::string all;
+  for (const std::string& line : platform::null::Journal()) all += line + "\n";
+  return all;
+}
+
+void Configure(const std::string& picture, const std::string& target, const std::string& status) {
+  Spill("LumivelConfiguration.cfg", picture + "\n" + target + "\n" + status);
+}
+
+// The folder the program looks for its target in: its own.
+std::string ProgramDir() { return os::DirectoryPart(os::ExecutablePath()); }
+std::string ThisProgram() { return fs::path(os::ExecutablePath()).filename().string(); }
+
+class StartupTest : public testsupport::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    platform::null::Reset();
+    // 40 x 30, so the window is centred at (620, 497) on the null screen of 1280 x 1024.
+    const auto picture = testsupport::Bitmap24(40, 30, [](int x, int y) { return testsupport::TestPattern(x, y, 30); });
+    Spill("picture.bmp", std::string(picture.begin(), picture.end()));
+  }
+  void TearDown() override {
+    platform::null::Reset();
+    TempDirTest::TearDown();
+  }
+
+  // Waits for the target's note of what it found; it may start after the splash has ended.
+  static bool TargetRan() {
+    for (int i = 0; i < 3000 && !fs::exists(TargetSawFile); ++i) std::this_thread::sleep_for(10ms);
+    return fs::exists(TargetSawFile);
+  }
+};
+
+TEST_F(StartupTest, RunsItsStepsInOrderAndEndsWithZeroWhenTheTargetIsReady) {
+  Configure("picture.bmp", ThisProgram(), "Starting up");
+  Spill(TargetModeFile, "ready");
+  platform::null::Configuration().Watch = [](const std::string& line) {
+    if (line == "label \"Step 2\" 8 10") Spill(StepShownFile, "");
+  };
+
+  EXPECT_EQ(RunProgram(), 0) << Journal();
+
+  // The configuration's picture sets the window's size, centred on the screen; the pictures are
+  // painted, then the label at 8 from the left and 20 above the bottom with the configuration's
+  // text; the target's own line follows once the polls run, and its deleting the file ends all.
+  ExpectInOrder({"window \"Lumivel\"", "place 620 497 40 30", "map", "picture 0 0 40 10",
+                 "label \"Starting up\" 8 10", "label \"Step 2\" 8 10", "exit 0"});
+  EXPECT_FALSE(RecordedWith("box")) << Journal();
+  // The status file held the configuration's text before the target started.
+  EXPECT_EQ(Slurp(TargetSawFile), "Starting up");
+  EXPECT_FALSE(fs::exists("waiting.tmp"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> arrange;
+  std::function<std::string()> box;  // the one box shown, as recorded
+  int status;
+  bool windowShown, statusWritten, targetNoted;  // the target noted what it found
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, ShowsOneBoxAndEndsWithItsStatus) {
+  const FailureCase& c = GetParam();
+  c.arrange();
+
+  EXPECT_EQ(RunProgram(), c.status) << Journal();
+
+  EXPECT_TRUE(Recorded(c.box())) << Journal();
+  EXPECT_EQ(std::count_if(platform::null::Journal().begin(), platform::null::Journal().end(),
+                          [](const std::string& l) { return l.rfind("box", 0) == 0; }),
+            1)
+      << Journal();
+  EXPECT_EQ(RecordedWith("window"), c.windowShown) << Journal();
+  EXPECT_EQ(fs::is_regular_file("waiting.tmp"), c.statusWritten);
+  if (c.statusWritten) {
+    EXPECT_EQ(Slurp("waiting.tmp"), "Starting up");
+  }
+  if (c.targetNoted) {
+    EXPECT_TRUE(TargetRan());
+  } else {
+    EXPECT_FALSE(fs::exists(TargetSawFile));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"NoWindowSystem",
+                    [] {
+                      platform::null::Configuration().ConnectError = "Cannot open the display :9";
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                    },
+                    [] { return std::string("box \"\" stop: Cannot open the display :9."); }, 1, false, false, false},
+        FailureCase{"PictureMissing",
+                    [] {
+                      Configure("missing.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                    },
+                    [] {
+                      return std::string(
+                          "box \"Lumivel\" none: Cannot open file missing.bmp.\n\nThe file path, its name, or its "
+                          "extension may be invalid or they don't exist.");
+                    },
+                    1, false, false, false},
+        FailureCase{"NotABitmap",
+                    [] {
+                      Spill("picture.bmp", "this is no picture");
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                    },
+                    [] { return std::string("box \"Lumivel\" stop: Bitmap image is not valid."); }, 1, false, false,
+                    false},
+        // The splash goes on without its status file; the first poll finds none and ends it.
+        FailureCase{"StatusFileNotWritable",
+                    [] {
+                      fs::create_directory("waiting.tmp");
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                    },
+                    [] { return std::string("box \"Lumivel\" none: The file could not be saved"); }, 0, true, false,
+                    true},
+        FailureCase{"TargetMissing",
+                    [] {
+                      Configure("picture.bmp", "no-such-program", "Starting up");
+                    },
+                    [] {
+                      return "box \"Lumivel\" none: The program could not be started: " + ProgramDir() +
+                             "no-such-program";
+                    },
+                    1, false, true, false},
+        FailureCase{"TargetEndsEarly",
+                    [] {
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "fail");
+                    },
+                    [] {
+                      return "box \"Lumivel\" none: The program ended before it was ready: " + ProgramDir() +
+                             ThisProgram() + " (exit status 3)";
+                    },
+                    1, true, true, false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
