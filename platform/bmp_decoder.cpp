@@ -14,29 +14,29 @@ namespace {
 [[noreturn]] void ThrowReadError() { throw EReadError("Stream read error"); }
 [[noreturn]] void ThrowInvalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kOffBitsAt = 10;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::size_t kMasksAt = kFileHeaderSize + 40;  // where bit fields start in every header
+constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t OffBitsAt = 10;
+constexpr std::uint32_t CoreHeaderSize = 12;
+constexpr std::size_t MasksAt = FileHeaderSize + 40;  // where bit fields start in every header
 
 enum : std::uint32_t {
-  kBiRgb = 0,
-  kBiRle8 = 1,
-  kBiRle4 = 2,
-  kBiBitFields = 3,
-  kBiAlphaBitFields = 6,
+  BiRgb = 0,
+  BiRle8 = 1,
+  BiRle4 = 2,
+  BiBitFields = 3,
+  BiAlphaBitFields = 6,
 };
 
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+constexpr std::int64_t MaxSide = 32768;
+constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
 // Real encoders spend bytes on every row, so this only turns away headers that promise far more
 // picture than their stream could carry.
-constexpr std::uint64_t kMaxRlePixelsPerByte = 255 * 255;
+constexpr std::uint64_t MaxRlePixelsPerByte = 255 * 255;
 // The most pixels a picture may decode to: 2^25, 128 MiB at 4 bytes a pixel. The window takes
 // the picture's size and is shown on one screen, and 8K UHD (7680 x 4320, 33.2 million pixels),
 // the largest common screen, fits within it; a larger picture could show no more than that, and
 // would only let a small compressed file demand gigabytes.
-constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 25;
+constexpr std::int64_t MaxDecodedPixels = std::int64_t{1} << 25;
 
 // Bounds-checked little-endian reads of the file: running past its end is the read error.
 class Bytes {
@@ -81,19 +81,19 @@ struct Header {
   std::int64_t height = 0;
   bool topDown = false;
   int bits = 0;
-  std::uint32_t compression = kBiRgb;
+  std::uint32_t compression = BiRgb;
   std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
   std::size_t paletteAt = 0;
   std::size_t paletteEntries = 0;
   std::size_t paletteEntrySize = 4;
 
-  bool Rle() const { return compression == kBiRle8 || compression == kBiRle4; }
+  bool Rle() const { return compression == BiRle8 || compression == BiRle4; }
   std::size_t PaletteEnd() const { return paletteAt + paletteEntries * paletteEntrySize; }
 };
 
 bool KnownHeaderSize(std::uint32_t size) {
   switch (size) {
-    case kCoreHeaderSize:
+    case CoreHeaderSize:
     case 40:   // BITMAPINFOHEADER
     case 52:   // with the red, green and blue masks inside
     case 56:   // and the alpha mask
@@ -107,14 +107,14 @@ bool KnownHeaderSize(std::uint32_t size) {
 
 bool BitsFitCompression(int bits, std::uint32_t compression) {
   switch (compression) {
-    case kBiRgb:
+    case BiRgb:
       return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    case kBiRle8:
+    case BiRle8:
       return bits == 8;
-    case kBiRle4:
+    case BiRle4:
       return bits == 4;
-    case kBiBitFields:
-    case kBiAlphaBitFields:
+    case BiBitFields:
+    case BiAlphaBitFields:
       return bits == 16 || bits == 32;
     default:
       return false;
@@ -141,10 +141,10 @@ bool ValidMasks(const std::array<std::uint32_t, 4>& masks, int bits) {
 
 // Reads and checks the info header and any masks after it; the palette is left to ReadPalette.
 Header ParseHeader(const Bytes& in, std::uint32_t headerSize) {
-  constexpr std::size_t h = kFileHeaderSize;
+  constexpr std::size_t h = FileHeaderSize;
   Header f;
   std::uint32_t colorsUsed = 0;
-  if (headerSize == kCoreHeaderSize) {
+  if (headerSize == CoreHeaderSize) {
     f.width = in.U16(h + 4);
     f.height = in.U16(h + 6);
     f.bits = in.U16(h + 10);
@@ -161,8 +161,8 @@ Header ParseHeader(const Bytes& in, std::uint32_t headerSize) {
     if (!BitsFitCompression(f.bits, f.compression)) ThrowInvalid();
   }
 
-  if (f.width <= 0 || f.height <= 0 || f.width > kMaxSide || f.height > kMaxSide ||
-      f.width * f.height > kMaxPixels) {
+  if (f.width <= 0 || f.height <= 0 || f.width > MaxSide || f.height > MaxSide ||
+      f.width * f.height > MaxPixels) {
     ThrowInvalid();
   }
   // RLE coordinates count rows from the bottom; the format defines no top-down form of it.
@@ -175,15 +175,15 @@ Header ParseHeader(const Bytes& in, std::uint32_t headerSize) {
   }
 
   std::size_t masksEnd = h + headerSize;
-  if (f.compression == kBiBitFields || f.compression == kBiAlphaBitFields) {
+  if (f.compression == BiBitFields || f.compression == BiAlphaBitFields) {
     // Headers of 52 bytes and more hold masks themselves; a shorter one is followed by those it
     // lacks, so mask i always sits at the same offset.
     const std::size_t inHeader =
         headerSize >= 52 ? std::min<std::size_t>((headerSize - 40) / 4, 4) : 0;
-    const std::size_t needed = f.compression == kBiAlphaBitFields ? 4 : 3;
+    const std::size_t needed = f.compression == BiAlphaBitFields ? 4 : 3;
     const std::size_t count = std::max(inHeader, needed);
-    for (std::size_t i = 0; i < count; ++i) f.masks[i] = in.U32(kMasksAt + 4 * i);
-    masksEnd = std::max(masksEnd, kMasksAt + 4 * count);
+    for (std::size_t i = 0; i < count; ++i) f.masks[i] = in.U32(MasksAt + 4 * i);
+    masksEnd = std::max(masksEnd, MasksAt + 4 * count);
     if (!ValidMasks(f.masks, f.bits)) ThrowInvalid();
   } else if (f.bits == 16) {
     f.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -292,11 +292,11 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
 bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette, std::size_t start,
                 std::size_t stride, std::size_t top, std::size_t count, const ReadAt& readAt,
                 std::uint32_t* out) {
-  constexpr std::size_t kBatchBytes = 256 * 1024;
+  constexpr std::size_t BatchBytes = 256 * 1024;
   const BitFields fields(f.masks);
   const auto height = static_cast<std::size_t>(f.height);
   const auto width = static_cast<std::size_t>(f.width);
-  const std::size_t batchRows = std::max<std::size_t>(1, kBatchBytes / stride);
+  const std::size_t batchRows = std::max<std::size_t>(1, BatchBytes / stride);
   std::vector<std::uint8_t> batch(std::min(batchRows, count) * stride);
   for (std::size_t first = top; first < top + count; first += batchRows) {
     const std::size_t rows = std::min(batchRows, top + count - first);
@@ -314,7 +314,7 @@ bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette,
 // pixels arrive filled with palette colour 0, the colour of everything the stream skips.
 void DecodeRle(const std::uint8_t* stream, std::size_t size, const Header& f,
                const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
-  const bool nibbles = f.compression == kBiRle4;
+  const bool nibbles = f.compression == BiRle4;
   std::size_t at = 0;
   const auto next = [&]() -> std::uint8_t {
     if (at == size) ThrowReadError();
@@ -370,23 +370,23 @@ BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fil
   // Everything up to the pixels lies in the head: the bounds checks run against it, the checks
   // of where the pixels are and how many against the whole file.
   const Bytes in(head, headSize);
-  in.At(0, kFileHeaderSize);
+  in.At(0, FileHeaderSize);
   if (head[0] != 'B' || head[1] != 'M') ThrowInvalid();
-  const std::uint32_t headerSize = in.U32(kFileHeaderSize);
+  const std::uint32_t headerSize = in.U32(FileHeaderSize);
   if (!KnownHeaderSize(headerSize)) ThrowInvalid();
-  in.At(kFileHeaderSize, headerSize);
+  in.At(FileHeaderSize, headerSize);
 
   auto b = std::make_unique<BmpLayout>();
   b->header = ParseHeader(in, headerSize);
   const Header& f = b->header;
   b->palette = ReadPalette(in, f);
-  b->start = std::max<std::size_t>(in.U32(kOffBitsAt), f.PaletteEnd());
+  b->start = std::max<std::size_t>(in.U32(OffBitsAt), f.PaletteEnd());
   if (b->start > fileSize) ThrowReadError();
   b->available = fileSize - b->start;
   const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
   if (f.Rle()) {
     if (b->available < 2) ThrowReadError();
-    if ((pixelCount + kMaxRlePixelsPerByte - 1) / kMaxRlePixelsPerByte > b->available) ThrowInvalid();
+    if ((pixelCount + MaxRlePixelsPerByte - 1) / MaxRlePixelsPerByte > b->available) ThrowInvalid();
   } else {
     // Both factors are capped by ParseHeader, so the product cannot overflow 64 bits.
     const std::uint64_t stride = (static_cast<std::uint64_t>(f.width) * f.bits + 31) / 32 * 4;
@@ -394,7 +394,7 @@ BmpFile::BmpFile(const std::uint8_t* head, std::size_t headSize, std::size_t fil
     b->stride = static_cast<std::size_t>(stride);
   }
   // After the checks of the file's own length, so that a cut file still says it is cut.
-  if (f.width * f.height > kMaxDecodedPixels) ThrowInvalid();
+  if (f.width * f.height > MaxDecodedPixels) ThrowInvalid();
   layout_ = std::move(b);
 }
 

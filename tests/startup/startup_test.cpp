@@ -119,7 +119,25 @@ class StartupTest : public testsupport::TempDirTest {
   }
   void TearDown() override {
     platform::null::Reset();
+    WaitUntilMovable(Dir());
     TempDirTest::TearDown();
+  }
+
+  // A target may still be ending when the program has, and Windows removes no folder that a live
+  // process started in: wait, generously, until the folder can be moved.
+  static void WaitUntilMovable(const fs::path& dir) {
+    std::error_code error;
+    fs::current_path(dir.parent_path(), error);
+    const fs::path probe = dir.string() + ".moved";
+    for (int i = 0; i < 3000; ++i) {
+      fs::rename(dir, probe, error);
+      if (!error) {
+        fs::rename(probe, dir, error);
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    fs::current_path(dir, error);
   }
 
   // Waits for the target's note of what it found; it may start after the splash has ended.
