@@ -55,21 +55,21 @@ inline void SleepMs(double ms) {
 }
 
 struct Summary {
-  std::size_t n = 0;
-  double median = NAN, p95 = NAN, min = NAN, max = NAN;
+  std::size_t N = 0;
+  double Median = NAN, P95 = NAN, Min = NAN, Max = NAN;
 };
 
 // p95 by nearest rank, so with few samples it is an observed value rather than an interpolation.
 inline Summary Summarize(std::vector<double> values) {
   Summary s;
-  s.n = values.size();
+  s.N = values.size();
   if (values.empty()) return s;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  s.p95 = values[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n))) - 1];
-  s.min = values.front();
-  s.max = values.back();
+  s.Median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  s.P95 = values[static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(n))) - 1];
+  s.Min = values.front();
+  s.Max = values.back();
   return s;
 }
 
@@ -129,13 +129,13 @@ inline bool ParseSize(const std::string& text, int& width, int& height) {
 // The picture: a gradient that no window background can imitate, over a light band at the
 // bottom on which the black label reads as dark pixels.
 
-constexpr std::uint32_t kBandColour = 0xE8E4C8;  // unlike the grey of a fresh Lumivel window
-constexpr int kBandRows = 28;
+constexpr std::uint32_t BandColour = 0xE8E4C8;  // unlike the grey of a fresh Lumivel window
+constexpr int BandRows = 28;
 
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;  // top-down rows, 0xRRGGBB
-  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Rgb;  // top-down rows, 0xRRGGBB
+  std::uint32_t At(int x, int y) const { return Rgb[static_cast<std::size_t>(y) * Width + x]; }
 };
 
 inline Picture MakePicture(int width, int height) {
@@ -145,8 +145,8 @@ inline Picture MakePicture(int width, int height) {
       const std::uint32_t r = static_cast<std::uint32_t>(x * 255 / (width - 1));
       const std::uint32_t g = static_cast<std::uint32_t>(y * 255 / (height - 1));
       const std::uint32_t b = 128 + ((x ^ y) & 63);
-      p.rgb[static_cast<std::size_t>(y) * width + x] =
-          y >= height - kBandRows ? kBandColour : (r << 16 | g << 8 | b);
+      p.Rgb[static_cast<std::size_t>(y) * width + x] =
+          y >= height - BandRows ? BandColour : (r << 16 | g << 8 | b);
     }
   return p;
 }
@@ -154,7 +154,7 @@ inline Picture MakePicture(int width, int height) {
 // 24 bits, uncompressed, bottom-up, rows padded to four bytes, by the tests' own writer.
 inline void WriteBmp(const Picture& p, const std::string& path) {
   const std::vector<std::uint8_t> file =
-      testsupport::Bitmap24(p.width, p.height, [&p](int x, int y) { return p.At(x, y); });
+      testsupport::Bitmap24(p.Width, p.Height, [&p](int x, int y) { return p.At(x, y); });
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                static_cast<std::streamsize>(file.size()));
 }
@@ -315,8 +315,8 @@ inline long ProcStatusField(pid_t pid, const std::string& field) {
 }
 
 struct CpuTime {
-  double statMs = NAN;   // utime + stime, in clock ticks (10 ms each) of /proc/<pid>/stat
-  double schedMs = NAN;  // nanosecond run time of /proc/<pid>/schedstat
+  double StatMs = NAN;   // utime + stime, in clock ticks (10 ms each) of /proc/<pid>/stat
+  double SchedMs = NAN;  // nanosecond run time of /proc/<pid>/schedstat
 };
 
 inline CpuTime ReadCpuTime(pid_t pid) {
@@ -330,11 +330,11 @@ inline CpuTime ReadCpuTime(pid_t pid) {
     std::string skip;
     for (int i = 3; i < 14; ++i) fields >> skip;
     double utime = 0, stime = 0;
-    if (fields >> utime >> stime) t.statMs = (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (fields >> utime >> stime) t.StatMs = (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
   double ns = 0;
-  if (sched >> ns) t.schedMs = ns / 1e6;
+  if (sched >> ns) t.SchedMs = ns / 1e6;
   return t;
 }
 
@@ -357,7 +357,7 @@ inline CpuTime ReadThreadGroupCpuTime(pid_t pid) {
     std::ifstream sched("/proc/" + std::to_string(pid) + "/task/" + tid + "/schedstat");
     if (sched >> ns) sum += ns;
   }
-  if (!std::isnan(t.schedMs)) t.schedMs = sum / 1e6;
+  if (!std::isnan(t.SchedMs)) t.SchedMs = sum / 1e6;
   return t;
 }
 
@@ -487,19 +487,19 @@ inline int WineProcessesOfPrefix() {
 inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // The label's band in window coordinates: rows height-20 .. height-7, x 8 .. 79.
-inline Rect LabelBand(const Picture& p, int right = 80) { return {8, p.height - 20, right - 8, 14}; }
+inline Rect LabelBand(const Picture& p, int right = 80) { return {8, p.Height - 20, right - 8, 14}; }
 
 // Luminance below this is text: the light band and the gradient never go that dark there.
-constexpr unsigned kDarkBelow = 96;
+constexpr unsigned DarkBelow = 96;
 // Enough dark pixels that a glyph, not a stray dot, was drawn.
-constexpr int kMinDarkPixels = 20;
+constexpr int MinDarkPixels = 20;
 
 inline bool IsDark(std::uint32_t c) {
-  return ((c >> 16 & 0xFF) * 299 + (c >> 8 & 0xFF) * 587 + (c & 0xFF) * 114) / 1000 < kDarkBelow;
+  return ((c >> 16 & 0xFF) * 299 + (c >> 8 & 0xFF) * 587 + (c & 0xFF) * 114) / 1000 < DarkBelow;
 }
 
 inline int CountDark(const std::vector<std::uint32_t>& pixels) {
@@ -508,8 +508,8 @@ inline int CountDark(const std::vector<std::uint32_t>& pixels) {
 
 // Text on the picture's band, not text-like dots on whatever was there before the picture.
 inline bool LabelDrawn(const std::vector<std::uint32_t>& band) {
-  const auto onBand = std::count(band.begin(), band.end(), kBandColour);
-  return !band.empty() && onBand * 4 >= static_cast<long>(band.size()) && CountDark(band) >= kMinDarkPixels;
+  const auto onBand = std::count(band.begin(), band.end(), BandColour);
+  return !band.empty() && onBand * 4 >= static_cast<long>(band.size()) && CountDark(band) >= MinDarkPixels;
 }
 
 class ScreenWatch {
@@ -545,10 +545,10 @@ class ScreenWatch {
   void Drain() { XSync(display_, True); }
 
   struct Mapped {
-    Window window = None;  // the program's own window, whose pixels are read
-    Window frame = None;   // what was mapped on the root: a window manager's frame, or `window`
-    Rect area;             // of `window`, on the root window
-    double at = NAN;
+    Window Client = None;  // the program's own window, whose pixels are read
+    Window Frame = None;   // what was mapped on the root: a window manager's frame, or Client
+    Rect Area;             // of Client, on the root window
+    double At = NAN;
   };
 
   // The next top-level window mapped, or none when `child` ends or `deadline` passes. Given an
@@ -562,13 +562,13 @@ class ScreenWatch {
         XNextEvent(display_, &event);
         if (event.type != MapNotify || event.xmap.event != root_) continue;
         Mapped m{event.xmap.window, event.xmap.window, {}, NowMs()};
-        if (owner > 0 && (m.window = OwnedWindow(m.frame, owner)) == None) continue;
+        if (owner > 0 && (m.Client = OwnedWindow(m.Frame, owner)) == None) continue;
         XWindowAttributes a;
-        if (!XGetWindowAttributes(display_, m.window, &a)) continue;  // already gone
+        if (!XGetWindowAttributes(display_, m.Client, &a)) continue;  // already gone
         int x = a.x, y = a.y;
         Window ignored;
-        if (m.window != m.frame && !XTranslateCoordinates(display_, m.window, root_, 0, 0, &x, &y, &ignored)) continue;
-        m.area = {x, y, a.width, a.height};
+        if (m.Client != m.Frame && !XTranslateCoordinates(display_, m.Client, root_, 0, 0, &x, &y, &ignored)) continue;
+        m.Area = {x, y, a.width, a.height};
         return m;
       }
       if (child.Exited()) {
@@ -600,13 +600,13 @@ class ScreenWatch {
 
   // A rectangle of `window` as 0xRRGGBB pixels, row by row; empty when the server refused.
   std::vector<std::uint32_t> Grab(Window window, const Rect& r) {
-    XImage* image = XGetImage(display_, window, r.x, r.y, static_cast<unsigned>(r.width),
-                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, window, r.X, r.Y, static_cast<unsigned>(r.Width),
+                              static_cast<unsigned>(r.Height), AllPlanes, ZPixmap);
     std::vector<std::uint32_t> pixels;
     if (!image) return pixels;
-    pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
-    for (int y = 0; y < r.height; ++y)
-      for (int x = 0; x < r.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    pixels.reserve(static_cast<std::size_t>(r.Width) * r.Height);
+    for (int y = 0; y < r.Height; ++y)
+      for (int x = 0; x < r.Width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
     XDestroyImage(image);
     return pixels;
   }
@@ -648,9 +648,9 @@ class ScreenWatch {
 inline bool PatchShown(ScreenWatch& screen, Window window, const Picture& p, const Rect& r) {
   const std::vector<std::uint32_t> got = screen.Grab(window, r);
   if (got.empty()) return false;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x)
-      if (got[static_cast<std::size_t>(y) * r.width + x] != p.At(r.x + x, r.y + y)) return false;
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width; ++x)
+      if (got[static_cast<std::size_t>(y) * r.Width + x] != p.At(r.X + x, r.Y + y)) return false;
   return true;
 }
 
@@ -658,24 +658,24 @@ inline bool PatchShown(ScreenWatch& screen, Window window, const Picture& p, con
 // few hundred pixels each keep the single-threaded server free for the program being measured.
 inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
   return PatchShown(screen, window, p, {4, 4, 16, 16}) &&
-         PatchShown(screen, window, p, {p.width / 2 - 8, p.height / 2 - 8, 16, 16});
+         PatchShown(screen, window, p, {p.Width / 2 - 8, p.Height / 2 - 8, 16, 16});
 }
 
 // The picture's last rows, above the light band: where a picture sent from the top ends.
 inline bool PictureComplete(ScreenWatch& screen, Window window, const Picture& p) {
-  return PatchShown(screen, window, p, {p.width - 20, p.height - kBandRows - 20, 16, 16});
+  return PatchShown(screen, window, p, {p.Width - 20, p.Height - BandRows - 20, 16, 16});
 }
 
 struct Shown {
-  bool ok = false;
-  Window window = None, frame = None;
-  double mappedAt = NAN, pictureAt = NAN, labelAt = NAN;  // absolute, NowMs()
-  double completeAt = NAN;                                 // the last rows too
-  std::string why;                                         // when not ok
+  bool Ok = false;
+  Window Client = None, Frame = None;
+  double MappedAt = NAN, PictureAt = NAN, LabelAt = NAN;  // absolute, NowMs()
+  double CompleteAt = NAN;                                 // the last rows too
+  std::string Why;                                         // when not ok
 };
 
 // How often the screen is sampled while waiting for the picture and the label.
-constexpr double kPollMs = 0.25;
+constexpr double PollMs = 0.25;
 
 // Waits for `child`'s window to be mapped and then to show the picture and the label together,
 // and the picture's last rows; with `owner`, for the window of that process (see WaitForMap).
@@ -683,41 +683,41 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
                             pid_t owner = 0) {
   Shown s;
   const double deadline = NowMs() + timeoutMs;
-  const auto mapped = screen.WaitForMap(child, deadline, s.why, owner);
+  const auto mapped = screen.WaitForMap(child, deadline, s.Why, owner);
   if (!mapped) return s;
-  s.window = mapped->window;
-  s.frame = mapped->frame;
-  s.mappedAt = mapped->at;
-  const Rect& a = mapped->area;
-  if (a.width != p.width || a.height != p.height) {
-    s.why = "a window of " + std::to_string(a.width) + "x" + std::to_string(a.height) +
+  s.Client = mapped->Client;
+  s.Frame = mapped->Frame;
+  s.MappedAt = mapped->At;
+  const Rect& a = mapped->Area;
+  if (a.Width != p.Width || a.Height != p.Height) {
+    s.Why = "a window of " + std::to_string(a.Width) + "x" + std::to_string(a.Height) +
             " was mapped, not one of the picture's size";
     return s;
   }
   // XGetImage of a window needs the rectangle on screen.
-  if (a.x < 0 || a.y < 0 || a.x + a.width > screen.Width() || a.y + a.height > screen.Height()) {
-    s.why = "the window does not fit on the screen: start the server with a bigger one (scripts/virtual-display WxHx24)";
+  if (a.X < 0 || a.Y < 0 || a.X + a.Width > screen.Width() || a.Y + a.Height > screen.Height()) {
+    s.Why = "the window does not fit on the screen: start the server with a bigger one (scripts/virtual-display WxHx24)";
     return s;
   }
   const Rect band = LabelBand(p);
   while (NowMs() < deadline) {
-    if (std::isnan(s.pictureAt) && PictureShown(screen, s.window, p)) s.pictureAt = NowMs();
-    if (!std::isnan(s.pictureAt) && std::isnan(s.labelAt) && LabelDrawn(screen.Grab(s.window, band)))
-      s.labelAt = NowMs();
-    if (!std::isnan(s.pictureAt) && std::isnan(s.completeAt) && PictureComplete(screen, s.window, p))
-      s.completeAt = NowMs();
-    if (!std::isnan(s.labelAt) && !std::isnan(s.completeAt)) {
-      s.ok = true;
+    if (std::isnan(s.PictureAt) && PictureShown(screen, s.Client, p)) s.PictureAt = NowMs();
+    if (!std::isnan(s.PictureAt) && std::isnan(s.LabelAt) && LabelDrawn(screen.Grab(s.Client, band)))
+      s.LabelAt = NowMs();
+    if (!std::isnan(s.PictureAt) && std::isnan(s.CompleteAt) && PictureComplete(screen, s.Client, p))
+      s.CompleteAt = NowMs();
+    if (!std::isnan(s.LabelAt) && !std::isnan(s.CompleteAt)) {
+      s.Ok = true;
       return s;
     }
     if (child.Exited()) {
-      s.why = "the program " + child.How() + " before the label showed";
+      s.Why = "the program " + child.How() + " before the label showed";
       return s;
     }
-    SleepMs(kPollMs);
+    SleepMs(PollMs);
   }
-  s.why = std::isnan(s.pictureAt)  ? "the picture never showed"
-           : std::isnan(s.labelAt) ? "the label never showed"
+  s.Why = std::isnan(s.PictureAt)  ? "the picture never showed"
+           : std::isnan(s.LabelAt) ? "the label never showed"
                                    : "the picture's last rows never showed";
   return s;
 }

@@ -18,38 +18,38 @@ namespace {
 
 using namespace bench;
 
-constexpr double kTickMs = 100;
+constexpr double TickMs = 100;
 // What a change costs at worst when only the tick looks: the tick and 5 ms.
-constexpr double kTickGoalMs = kTickMs + 5;
+constexpr double TickGoalMs = TickMs + 5;
 // What change notices make of it: the goals for the median and the p95.
-constexpr double kMedianGoalMs = 5, kP95GoalMs = 10;
-constexpr double kGiveUpMs = 2000;
+constexpr double MedianGoalMs = 5, P95GoalMs = 10;
+constexpr double GiveUpMs = 2000;
 
 struct Program {
-  std::string name;
-  std::function<std::vector<std::string>(const RunDir&)> argv;
-  bool writesStatusFile;  // lumivel writes the first status itself; the baseline needs one given
+  std::string Name;
+  std::function<std::vector<std::string>(const RunDir&)> Argv;
+  bool WritesStatusFile;  // lumivel writes the first status itself; the baseline needs one given
   // Under Wine: a fresh folder for each run, so that nothing a run left (a file Wine still
   // holds, the target) meets the next; and the process to match windows by.
-  std::function<std::unique_ptr<RunDir>()> ownDir{};
-  bool wine = false;
+  std::function<std::unique_ptr<RunDir>()> OwnDir{};
+  bool Wine = false;
 };
 
 struct Result {
-  std::vector<double> change, exit;
-  std::vector<std::string> notes;
+  std::vector<double> Change, Exit;
+  std::vector<std::string> Notes;
 };
 
 // Changes arrive at a random moment of the tick, as a real target's would; otherwise every
 // measurement would sit at the same phase and show one number.
 std::mt19937 phases(1);
-double RandomPhaseMs() { return std::uniform_real_distribution<double>(0, kTickMs)(phases); }
+double RandomPhaseMs() { return std::uniform_real_distribution<double>(0, TickMs)(phases); }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text << "\r\n"; }
 
 void Prepare(const RunDir& dir, const Program& program) {
   dir.RemoveStatusFile();
-  if (!program.writesStatusFile) WriteFile(dir.StatusFile(), "Loading . . .");
+  if (!program.WritesStatusFile) WriteFile(dir.StatusFile(), "Loading . . .");
 }
 
 // The first grab that differs from `before` and holds text, confirmed by the next grab being the
@@ -66,36 +66,36 @@ std::optional<double> WaitForNewLabel(ScreenWatch& screen, Window window, const 
       return candidateAt;
     }
     candidate.clear();
-    if (!now.empty() && now != before && CountDark(now) >= kMinDarkPixels) {
+    if (!now.empty() && now != before && CountDark(now) >= MinDarkPixels) {
       candidate = std::move(now);
       candidateAt = at;
       continue;  // confirm at once
     }
-    SleepMs(kPollMs);
+    SleepMs(PollMs);
   }
   return std::nullopt;
 }
 
 Shown Show(ScreenWatch& screen, Child& child, const Picture& picture, const Program& program) {
   // A first start in a prefix takes seconds under Wine.
-  return WaitUntilShown(screen, child, picture, program.wine ? 30000 : 10000, program.wine ? child.Pid() : 0);
+  return WaitUntilShown(screen, child, picture, program.Wine ? 30000 : 10000, program.Wine ? child.Pid() : 0);
 }
 
 void MeasureChanges(ScreenWatch& screen, const RunDir& shared, const Picture& picture, const Program& program,
                     int changes, Result& result) {
-  const std::unique_ptr<RunDir> own = program.ownDir ? program.ownDir() : nullptr;
+  const std::unique_ptr<RunDir> own = program.OwnDir ? program.OwnDir() : nullptr;
   const RunDir& dir = own ? *own : shared;
   Prepare(dir, program);
   screen.Drain();
-  Child child(program.argv(dir), dir.Path());
+  Child child(program.Argv(dir), dir.Path());
   const Shown shown = Show(screen, child, picture, program);
-  if (!shown.ok) {
-    result.notes.push_back("label changes: " + shown.why);
+  if (!shown.Ok) {
+    result.Notes.push_back("label changes: " + shown.Why);
     return;
   }
   // Wider than the start-up band, so any change of the first characters is inside it.
-  const Rect band = LabelBand(picture, std::min(picture.width, 208));
-  std::vector<std::uint32_t> before = screen.Grab(shown.window, band);
+  const Rect band = LabelBand(picture, std::min(picture.Width, 208));
+  std::vector<std::uint32_t> before = screen.Grab(shown.Client, band);
   const std::string fresh = dir.StatusFile() + ".new";
   int missed = 0;
   for (int i = 1; i <= changes; ++i) {
@@ -106,36 +106,36 @@ void MeasureChanges(ScreenWatch& screen, const RunDir& shared, const Picture& pi
       std::perror("rename");
       std::exit(1);
     }
-    const auto seen = WaitForNewLabel(screen, shown.window, band, before, renamedAt + kGiveUpMs);
+    const auto seen = WaitForNewLabel(screen, shown.Client, band, before, renamedAt + GiveUpMs);
     if (seen) {
-      result.change.push_back(*seen - renamedAt);
+      result.Change.push_back(*seen - renamedAt);
     } else {
       ++missed;
-      before = screen.Grab(shown.window, band);
+      before = screen.Grab(shown.Client, band);
     }
     if (child.Exited()) {
-      result.notes.push_back("label changes: the program " + child.How() + " after change " + std::to_string(i));
+      result.Notes.push_back("label changes: the program " + child.How() + " after change " + std::to_string(i));
       break;
     }
   }
-  if (missed) result.notes.push_back(std::to_string(missed) + " label changes not seen within 2 s");
+  if (missed) result.Notes.push_back(std::to_string(missed) + " label changes not seen within 2 s");
   child.Kill();
   ReapOrphans();
-  screen.WaitForDestroy(shown.window, NowMs() + 2000);
+  screen.WaitForDestroy(shown.Client, NowMs() + 2000);
 }
 
 void MeasureExits(ScreenWatch& screen, const RunDir& shared, const Picture& picture, const Program& program,
                   int exits, Result& result) {
   int statusZero = 0;
   for (int r = 0; r < exits; ++r) {
-    const std::unique_ptr<RunDir> own = program.ownDir ? program.ownDir() : nullptr;
+    const std::unique_ptr<RunDir> own = program.OwnDir ? program.OwnDir() : nullptr;
     const RunDir& dir = own ? *own : shared;
     Prepare(dir, program);
     screen.Drain();
-    Child child(program.argv(dir), dir.Path());
+    Child child(program.Argv(dir), dir.Path());
     const Shown shown = Show(screen, child, picture, program);
-    if (!shown.ok) {
-      result.notes.push_back("exit run " + std::to_string(r + 1) + ": " + shown.why);
+    if (!shown.Ok) {
+      result.Notes.push_back("exit run " + std::to_string(r + 1) + ": " + shown.Why);
       continue;
     }
     SleepMs(RandomPhaseMs());
@@ -144,30 +144,30 @@ void MeasureExits(ScreenWatch& screen, const RunDir& shared, const Picture& pict
     const double unlinkedAt = NowMs();
     dir.RemoveStatusFile();
     pollfd fd{pidfd, POLLIN, 0};
-    const bool ended = poll(&fd, 1, static_cast<int>(kGiveUpMs)) == 1;
+    const bool ended = poll(&fd, 1, static_cast<int>(GiveUpMs)) == 1;
     const double endedAt = NowMs();
     close(pidfd);
     if (!ended) {
-      result.notes.push_back("exit run " + std::to_string(r + 1) + ": still running 2 s after the unlink");
+      result.Notes.push_back("exit run " + std::to_string(r + 1) + ": still running 2 s after the unlink");
       continue;  // the Child kills it
     }
     child.Reap();
-    result.exit.push_back(endedAt - unlinkedAt);
+    result.Exit.push_back(endedAt - unlinkedAt);
     if (child.ExitCode() == 0)
       ++statusZero;
     else
-      result.notes.push_back("exit run " + std::to_string(r + 1) + ": " + child.How());
+      result.Notes.push_back("exit run " + std::to_string(r + 1) + ": " + child.How());
     ReapOrphans();
-    screen.WaitForDestroy(shown.window, NowMs() + 2000);
+    screen.WaitForDestroy(shown.Client, NowMs() + 2000);
   }
-  result.notes.push_back(std::to_string(statusZero) + " of " + std::to_string(exits) + " runs exited with status 0");
+  result.Notes.push_back(std::to_string(statusZero) + " of " + std::to_string(exits) + " runs exited with status 0");
 }
 
 void PrintFigures(const char* what, const std::vector<double>& values) {
   const Summary s = Summarize(values);
-  const auto over = std::count_if(values.begin(), values.end(), [](double v) { return v > kTickGoalMs; });
-  std::printf("  %-34s %s %s %s %s %6zu %10ld\n", what, Ms(s.median).c_str(), Ms(s.p95).c_str(), Ms(s.min).c_str(),
-              Ms(s.max).c_str(), s.n, static_cast<long>(over));
+  const auto over = std::count_if(values.begin(), values.end(), [](double v) { return v > TickGoalMs; });
+  std::printf("  %-34s %s %s %s %s %6zu %10ld\n", what, Ms(s.Median).c_str(), Ms(s.P95).c_str(), Ms(s.Min).c_str(),
+              Ms(s.Max).c_str(), s.N, static_cast<long>(over));
 }
 
 }  // namespace
@@ -217,15 +217,15 @@ int main(int argc, char** argv) {
         {"baseline --poll", [baseline](const RunDir&) { return std::vector<std::string>{baseline, "--poll"}; }, false});
   }
 
-  PrintHeader("status-file handshake: rename -> label on screen, unlink -> exit", screen.Get(), picture.width,
-              picture.height);
+  PrintHeader("status-file handshake: rename -> label on screen, unlink -> exit", screen.Get(), picture.Width,
+              picture.Height);
   std::printf("changes:      %d label changes in one run (text renamed over waiting.tmp at a random phase)\n",
               changes);
   std::printf("exits:        %d separate runs, unlink(waiting.tmp) at a random phase, exit seen via pidfd\n", exits);
   if (wine) std::printf("loader:       %s   prefix: %s\n", loader.c_str(), WinePrefix().c_str());
   std::printf("goals:        rename -> label median within %.0f ms, p95 within %.0f ms; unlink -> exit median within %.0f ms\n",
-              kMedianGoalMs, kP95GoalMs, kMedianGoalMs);
-  std::printf("              (where only the 100 ms tick looks: one tick + 5 ms = %.0f ms at worst)\n", kTickGoalMs);
+              MedianGoalMs, P95GoalMs, MedianGoalMs);
+  std::printf("              (where only the 100 ms tick looks: one tick + 5 ms = %.0f ms at worst)\n", TickGoalMs);
   std::fflush(stdout);
 
   std::vector<Result> results(programs.size());
@@ -235,11 +235,11 @@ int main(int argc, char** argv) {
   }
 
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    std::printf("\n  %-34s    median       p95       min       max      n  over %.0f ms\n", programs[i].name.c_str(),
-                kTickGoalMs);
-    PrintFigures("rename -> new label on screen (ms)", results[i].change);
-    PrintFigures("unlink -> process exited (ms)", results[i].exit);
-    for (const std::string& note : results[i].notes) std::printf("  note: %s\n", note.c_str());
+    std::printf("\n  %-34s    median       p95       min       max      n  over %.0f ms\n", programs[i].Name.c_str(),
+                TickGoalMs);
+    PrintFigures("rename -> new label on screen (ms)", results[i].Change);
+    PrintFigures("unlink -> process exited (ms)", results[i].Exit);
+    for (const std::string& note : results[i].Notes) std::printf("  note: %s\n", note.c_str());
   }
   return 0;
 }

@@ -22,27 +22,27 @@ namespace {
 using namespace bench;
 
 // Lets the tail of start-up (the first ticks, a late paint) pass before counting.
-constexpr double kSettleMs = 1000;
+constexpr double SettleMs = 1000;
 
 struct Wine {
-  std::string loader, target;
-  pid_t server = -1;
+  std::string Loader, Target;
+  pid_t Server = -1;
 };
 
 struct Counters {
-  CpuTime begin{}, end{};
-  long switchesBegin = 0, switchesEnd = 0;
+  CpuTime Begin{}, End{};
+  long SwitchesBegin = 0, SwitchesEnd = 0;
 };
 
 struct Idle {
-  std::string name;
-  std::string path;        // absolute; empty for the window with no program at all
-  bool writesStatusFile;   // lumivel writes the first status itself; the baseline needs one given
-  std::vector<std::string> arguments{};
-  Counters own{}, server{};
-  long rssKb = 0;
-  double seconds = 0;
-  std::string failure{};
+  std::string Name;
+  std::string Path;        // absolute; empty for the window with no program at all
+  bool WritesStatusFile;   // lumivel writes the first status itself; the baseline needs one given
+  std::vector<std::string> Arguments{};
+  Counters Own{}, Server{};
+  long RssKb = 0;
+  double Seconds = 0;
+  std::string Failure{};
 };
 
 long ContextSwitches(pid_t pid) {
@@ -51,71 +51,71 @@ long ContextSwitches(pid_t pid) {
 
 void Measure(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const Picture& picture, double seconds,
              Idle& idle) {
-  if (idle.path.empty()) {
+  if (idle.Path.empty()) {
     // Nothing running: only the server's own background.
     const double from = NowMs();
-    idle.server.begin = ReadCpuTime(wine->server);
-    idle.server.switchesBegin = ContextSwitches(wine->server);
+    idle.Server.Begin = ReadCpuTime(wine->Server);
+    idle.Server.SwitchesBegin = ContextSwitches(wine->Server);
     SleepMs(seconds * 1000);
-    idle.server.end = ReadCpuTime(wine->server);
-    idle.server.switchesEnd = ContextSwitches(wine->server);
-    idle.seconds = (NowMs() - from) / 1000;
+    idle.Server.End = ReadCpuTime(wine->Server);
+    idle.Server.SwitchesEnd = ContextSwitches(wine->Server);
+    idle.Seconds = (NowMs() - from) / 1000;
     return;
   }
   std::optional<RunDir> own;
-  if (wine) own.emplace(idle.path, wine->target, picture);
+  if (wine) own.emplace(idle.Path, wine->Target, picture);
   const RunDir& dir = wine ? *own : *shared;
   dir.RemoveStatusFile();
-  if (!idle.writesStatusFile) dir.WriteStatusFile();
+  if (!idle.WritesStatusFile) dir.WriteStatusFile();
   std::vector<std::string> argv;
   if (wine)
-    argv = {wine->loader, dir.Program()};
+    argv = {wine->Loader, dir.Program()};
   else
-    argv = {idle.writesStatusFile ? dir.Lumivel() : idle.path};
-  argv.insert(argv.end(), idle.arguments.begin(), idle.arguments.end());
+    argv = {idle.WritesStatusFile ? dir.Lumivel() : idle.Path};
+  argv.insert(argv.end(), idle.Arguments.begin(), idle.Arguments.end());
 
   screen.Drain();
   Child child(argv, dir.Path());
   const Shown shown = WaitUntilShown(screen, child, picture, wine ? 30000 : 10000, wine ? child.Pid() : 0);
-  if (!shown.ok) {
-    idle.failure = shown.why;
+  if (!shown.Ok) {
+    idle.Failure = shown.Why;
     return;
   }
   // The native target has exited by now; under Wine the idle one is ended here, so that the
   // server's figure has nothing of it.
   if (wine) dir.EndItsProcesses(child.Pid());
-  SleepMs(kSettleMs);
+  SleepMs(SettleMs);
   // All threads under Wine, where a Windows program may run more than its main thread.
   auto cpu = [wine](pid_t pid) { return wine ? ReadThreadGroupCpuTime(pid) : ReadCpuTime(pid); };
   auto switches = [wine](pid_t pid) { return wine ? ThreadGroupContextSwitches(pid) : ContextSwitches(pid); };
-  const pid_t server = wine ? wine->server : -1;
-  idle.own.begin = cpu(child.Pid());
-  idle.own.switchesBegin = switches(child.Pid());
+  const pid_t server = wine ? wine->Server : -1;
+  idle.Own.Begin = cpu(child.Pid());
+  idle.Own.SwitchesBegin = switches(child.Pid());
   if (server > 0) {
-    idle.server.begin = ReadCpuTime(server);
-    idle.server.switchesBegin = ContextSwitches(server);
+    idle.Server.Begin = ReadCpuTime(server);
+    idle.Server.SwitchesBegin = ContextSwitches(server);
   }
   const double from = NowMs();
   SleepMs(seconds * 1000);
-  idle.own.end = cpu(child.Pid());
-  idle.own.switchesEnd = switches(child.Pid());
+  idle.Own.End = cpu(child.Pid());
+  idle.Own.SwitchesEnd = switches(child.Pid());
   if (server > 0) {
-    idle.server.end = ReadCpuTime(server);
-    idle.server.switchesEnd = ContextSwitches(server);
+    idle.Server.End = ReadCpuTime(server);
+    idle.Server.SwitchesEnd = ContextSwitches(server);
   }
-  idle.seconds = (NowMs() - from) / 1000;
-  idle.rssKb = ProcStatusField(child.Pid(), "VmRSS");
-  if (child.Exited()) idle.failure = "the program " + child.How() + " while waiting";
+  idle.Seconds = (NowMs() - from) / 1000;
+  idle.RssKb = ProcStatusField(child.Pid(), "VmRSS");
+  if (child.Exited()) idle.Failure = "the program " + child.How() + " while waiting";
   child.Kill();
   ReapOrphans();
-  screen.WaitForDestroy(shown.frame, NowMs() + 2000);
+  screen.WaitForDestroy(shown.Frame, NowMs() + 2000);
   dir.RemoveStatusFile();
 }
 
-double StatPerSecond(const Counters& u, double seconds) { return (u.end.statMs - u.begin.statMs) / seconds; }
-double SchedPerSecond(const Counters& u, double seconds) { return (u.end.schedMs - u.begin.schedMs) / seconds; }
+double StatPerSecond(const Counters& u, double seconds) { return (u.End.StatMs - u.Begin.StatMs) / seconds; }
+double SchedPerSecond(const Counters& u, double seconds) { return (u.End.SchedMs - u.Begin.SchedMs) / seconds; }
 double SwitchesPerSecond(const Counters& u, double seconds) {
-  return static_cast<double>(u.switchesEnd - u.switchesBegin) / seconds;
+  return static_cast<double>(u.SwitchesEnd - u.SwitchesBegin) / seconds;
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   }
   if (paths.size() != 2 || seconds <= 0 || wine.has_value() == target.empty()) Usage(usage);
   if (wine) {
-    wine->target = std::filesystem::absolute(target).string();
-    wine->server = WineserverPid();
+    wine->Target = std::filesystem::absolute(target).string();
+    wine->Server = WineserverPid();
   }
 
   BecomeSubreaper();
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   if (wine) {
     programs = {{"lumivel.exe", std::filesystem::absolute(paths[0]).string(), true},
                 {"baseline.exe", std::filesystem::absolute(paths[1]).string(), false}};
-    if (wine->server > 0) programs.push_back({"neither", "", false});
+    if (wine->Server > 0) programs.push_back({"neither", "", false});
   } else {
     programs = {{"lumivel", std::filesystem::absolute(paths[0]).string(), true},
                 {"baseline --poll", std::filesystem::absolute(paths[1]).string(), false, {"--poll"}}};
@@ -164,32 +164,32 @@ int main(int argc, char** argv) {
 
   if (wine) {
     PrintHeader("idle CPU under Wine while waiting on waiting.tmp (100 ms tick, target ended)", screen.Get(),
-                picture.width, picture.height);
-    std::printf("loader:       %s   prefix: %s\n", wine->loader.c_str(), WinePrefix().c_str());
-    if (wine->server > 0)
-      std::printf("wineserver:   pid %d, counted over the same windows\n", static_cast<int>(wine->server));
+                picture.Width, picture.Height);
+    std::printf("loader:       %s   prefix: %s\n", wine->Loader.c_str(), WinePrefix().c_str());
+    if (wine->Server > 0)
+      std::printf("wineserver:   pid %d, counted over the same windows\n", static_cast<int>(wine->Server));
     else
       std::printf("wineserver:   none found for the prefix: its CPU is not counted\n");
   } else {
     PrintHeader("idle CPU while waiting on waiting.tmp (100 ms tick, target already exited)", screen.Get(),
-                picture.width, picture.height);
+                picture.Width, picture.Height);
   }
   std::printf("window:       %.0f s per program, from %.0f s after the label showed; one after the other\n", seconds,
-              kSettleMs / 1000);
+              SettleMs / 1000);
   std::fflush(stdout);
 
   const RunDir* s = shared ? &*shared : nullptr;
   for (Idle& idle : programs) Measure(screen, s, wine ? &*wine : nullptr, picture, seconds, idle);
 
   std::printf("\n  %-50s", "");
-  for (const Idle& idle : programs) std::printf(" %16s", idle.name.c_str());
+  for (const Idle& idle : programs) std::printf(" %16s", idle.Name.c_str());
   std::printf("\n");
   // One row: a figure for each column, "-" where it has no meaning (no program in the window).
   auto row = [&](const char* what, auto value, const char* format, bool ofProgram) {
     std::printf("  %-50s", what);
     for (const Idle& idle : programs) {
       char text[32] = "-";
-      if (!ofProgram || !idle.path.empty()) std::snprintf(text, sizeof text, format, value(idle));
+      if (!ofProgram || !idle.Path.empty()) std::snprintf(text, sizeof text, format, value(idle));
       std::printf(" %16s", text);
     }
     std::printf("\n");
@@ -200,22 +200,22 @@ int main(int argc, char** argv) {
                                                          : "CPU ms per s, schedstat (ns run time)");
   const std::string switchRow = std::string(own) + "context switches per s (wake-ups)";
   const std::string rssRow = std::string(own) + "resident memory at the end (VmRSS, kB)";
-  row(statRow.c_str(), [](const Idle& i) { return StatPerSecond(i.own, i.seconds); }, "%.2f", true);
-  row(schedRow.c_str(), [](const Idle& i) { return SchedPerSecond(i.own, i.seconds); }, "%.3f", true);
-  row(switchRow.c_str(), [](const Idle& i) { return SwitchesPerSecond(i.own, i.seconds); }, "%.1f", true);
-  row(rssRow.c_str(), [](const Idle& i) { return i.rssKb; }, "%ld", true);
-  if (wine && wine->server > 0) {
-    row("wineserver: CPU ms per s, utime+stime", [](const Idle& i) { return StatPerSecond(i.server, i.seconds); },
+  row(statRow.c_str(), [](const Idle& i) { return StatPerSecond(i.Own, i.Seconds); }, "%.2f", true);
+  row(schedRow.c_str(), [](const Idle& i) { return SchedPerSecond(i.Own, i.Seconds); }, "%.3f", true);
+  row(switchRow.c_str(), [](const Idle& i) { return SwitchesPerSecond(i.Own, i.Seconds); }, "%.1f", true);
+  row(rssRow.c_str(), [](const Idle& i) { return i.RssKb; }, "%ld", true);
+  if (wine && wine->Server > 0) {
+    row("wineserver: CPU ms per s, utime+stime", [](const Idle& i) { return StatPerSecond(i.Server, i.Seconds); },
         "%.2f", false);
-    row("wineserver: CPU ms per s, schedstat", [](const Idle& i) { return SchedPerSecond(i.server, i.seconds); },
+    row("wineserver: CPU ms per s, schedstat", [](const Idle& i) { return SchedPerSecond(i.Server, i.Seconds); },
         "%.3f", false);
-    row("wineserver: context switches per s", [](const Idle& i) { return SwitchesPerSecond(i.server, i.seconds); },
+    row("wineserver: context switches per s", [](const Idle& i) { return SwitchesPerSecond(i.Server, i.Seconds); },
         "%.1f", false);
     row("process + wineserver: CPU ms per s, schedstat",
-        [](const Idle& i) { return SchedPerSecond(i.own, i.seconds) + SchedPerSecond(i.server, i.seconds); }, "%.3f",
+        [](const Idle& i) { return SchedPerSecond(i.Own, i.Seconds) + SchedPerSecond(i.Server, i.Seconds); }, "%.3f",
         true);
   }
   for (const Idle& idle : programs)
-    if (!idle.failure.empty()) std::printf("  failed (%s): %s\n", idle.name.c_str(), idle.failure.c_str());
+    if (!idle.Failure.empty()) std::printf("  failed (%s): %s\n", idle.Name.c_str(), idle.Failure.c_str());
   return 0;
 }

@@ -16,14 +16,14 @@ namespace {
 using namespace bench;
 
 // Lets the tail of start-up, and the first tick on a new line, pass before counting.
-constexpr double kSettleMs = 1000;
+constexpr double SettleMs = 1000;
 
 struct Phase {
-  const char* name;
-  double cpuMs = 0;      // utime + stime over the span
-  double schedMs = 0;    // run time over the span
-  double seconds = 0;
-  long rssKb = 0;
+  const char* Name;
+  double CpuMs = 0;      // utime + stime over the span
+  double SchedMs = 0;    // run time over the span
+  double Seconds = 0;
+  long RssKb = 0;
 };
 
 // Puts `size` bytes of `fill` (no line feed) in the place of the status file in one step.
@@ -45,15 +45,15 @@ void ReplaceStatus(const RunDir& dir, std::size_t size, char fill) {
 }
 
 void Measure(Child& child, double seconds, Phase& phase) {
-  SleepMs(kSettleMs);
+  SleepMs(SettleMs);
   const CpuTime begin = ReadCpuTime(child.Pid());
   const double from = NowMs();
   SleepMs(seconds * 1000);
   const CpuTime end = ReadCpuTime(child.Pid());
-  phase.seconds = (NowMs() - from) / 1000;
-  phase.cpuMs = end.statMs - begin.statMs;
-  phase.schedMs = end.schedMs - begin.schedMs;
-  phase.rssKb = ProcStatusField(child.Pid(), "VmRSS");
+  phase.Seconds = (NowMs() - from) / 1000;
+  phase.CpuMs = end.StatMs - begin.StatMs;
+  phase.SchedMs = end.SchedMs - begin.SchedMs;
+  phase.RssKb = ProcStatusField(child.Pid(), "VmRSS");
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   }
   BecomeSubreaper();
   const Picture picture = MakePicture(400, 300);
-  PrintHeader("idle CPU, a 100 MiB first line without a line feed beside a short one", display, picture.width,
-              picture.height);
+  PrintHeader("idle CPU, a 100 MiB first line without a line feed beside a short one", display, picture.Width,
+              picture.Height);
   const RunDir dir(lumivel, picture);
   dir.RemoveStatusFile();
   Child child({dir.Lumivel()}, dir.Path());
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
   std::printf("| status file | CPU ms/s (utime+stime) | run time ms/s (schedstat) | VmRSS after |\n");
   std::printf("|---|---|---|---|\n");
   for (const Phase* p : {&shortLine, &longLine})
-    std::printf("| %s | %.2f | %.2f | %.1f MiB |\n", p->name, p->cpuMs / p->seconds, p->schedMs / p->seconds,
-                static_cast<double>(p->rssKb) / 1024);
-  std::printf("ratio long / short, run time: %.2f\n", longLine.schedMs / shortLine.schedMs);
+    std::printf("| %s | %.2f | %.2f | %.1f MiB |\n", p->Name, p->CpuMs / p->Seconds, p->SchedMs / p->Seconds,
+                static_cast<double>(p->RssKb) / 1024);
+  std::printf("ratio long / short, run time: %.2f\n", longLine.SchedMs / shortLine.SchedMs);
   XCloseDisplay(display);
   return 0;
 }

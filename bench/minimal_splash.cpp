@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr const char* kStatusFile = "waiting.tmp";
-constexpr const char* kFirstText = "Loading . . .";
-constexpr double kTickMs = 100;
+constexpr const char* StatusFile = "waiting.tmp";
+constexpr const char* FirstText = "Loading . . .";
+constexpr double TickMs = 100;
 
 // The picture file, mapped: rows are converted to the server's 24-bit ZPixmap layout as they are
 // sent, so no picture-sized buffer is ever allocated; on a large picture the first-touch page
@@ -45,20 +45,20 @@ class Bmp {
     if (map == MAP_FAILED) return false;
     file_ = static_cast<const unsigned char*>(map);
     offset_ = Le32(&file_[10]);
-    width = static_cast<std::int32_t>(Le32(&file_[18]));
-    height = static_cast<std::int32_t>(Le32(&file_[22]));
-    stride_ = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
-    return file_[0] == 'B' && file_[1] == 'M' && width > 0 && height > 0 && file_[28] == 24 &&
-           Le32(&file_[30]) == 0 && offset_ + stride_ * static_cast<std::size_t>(height) <= static_cast<std::size_t>(st.st_size);
+    Width = static_cast<std::int32_t>(Le32(&file_[18]));
+    Height = static_cast<std::int32_t>(Le32(&file_[22]));
+    stride_ = (static_cast<std::size_t>(Width) * 3 + 3) & ~static_cast<std::size_t>(3);
+    return file_[0] == 'B' && file_[1] == 'M' && Width > 0 && Height > 0 && file_[28] == 24 &&
+           Le32(&file_[30]) == 0 && offset_ + stride_ * static_cast<std::size_t>(Height) <= static_cast<std::size_t>(st.st_size);
   }
 
   // Row y counted from the top, as 0x00RRGGBB words.
   void Row(int y, std::uint32_t* dst) const {
-    const unsigned char* row = &file_[offset_ + stride_ * static_cast<std::size_t>(height - 1 - y)];
-    for (int x = 0; x < width; ++x) dst[x] = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+    const unsigned char* row = &file_[offset_ + stride_ * static_cast<std::size_t>(Height - 1 - y)];
+    for (int x = 0; x < Width; ++x) dst[x] = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
   }
 
-  int width = 0, height = 0;
+  int Width = 0, Height = 0;
 
  private:
   static std::uint32_t Le32(const unsigned char* p) {
@@ -77,7 +77,7 @@ double NowMs() {
 
 // Lumivel's probe: open for update, look at it, close.
 bool CanOpenForUpdate() {
-  const int fd = open(kStatusFile, O_RDWR | O_CLOEXEC);
+  const int fd = open(StatusFile, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   const bool ok = fstat(fd, &st) == 0;
@@ -87,7 +87,7 @@ bool CanOpenForUpdate() {
 
 std::string ReadFirstLine() {
   char buffer[256];
-  const int fd = open(kStatusFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(StatusFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   const ssize_t got = read(fd, buffer, sizeof buffer);
   close(fd);
@@ -103,19 +103,19 @@ class Splash {
   Splash(Display* display, const Bmp& bmp)
       : display_(display),
         bmp_(bmp),
-        stripRows_(std::max(1, kStripPixels / bmp.width)),
-        strip_(static_cast<std::size_t>(bmp.width) * stripRows_) {
+        stripRows_(std::max(1, StripPixels / bmp.Width)),
+        strip_(static_cast<std::size_t>(bmp.Width) * stripRows_) {
     const int screen = DefaultScreen(display_);
     const Window root = RootWindow(display_, screen);
-    const auto width = static_cast<unsigned>(bmp_.width), height = static_cast<unsigned>(bmp_.height);
+    const auto width = static_cast<unsigned>(bmp_.Width), height = static_cast<unsigned>(bmp_.Height);
     // Override-redirect: borderless and placed where asked, with or without a window manager.
     // No background: the server would only clear what the picture covers at once.
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.override_redirect = True;
     attributes.event_mask = ExposureMask;
-    window_ = XCreateWindow(display_, root, (DisplayWidth(display_, screen) - bmp_.width) / 2,
-                            (DisplayHeight(display_, screen) - bmp_.height) / 2, width, height, 0, CopyFromParent,
+    window_ = XCreateWindow(display_, root, (DisplayWidth(display_, screen) - bmp_.Width) / 2,
+                            (DisplayHeight(display_, screen) - bmp_.Height) / 2, width, height, 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWBackPixmap | CWOverrideRedirect | CWEventMask, &attributes);
     XMapRaised(display_, window_);
     XFlush(display_);  // the server maps while the font is being opened here
@@ -129,9 +129,9 @@ class Splash {
     draw_ = XftDrawCreate(display_, window_, DefaultVisual(display_, screen), DefaultColormap(display_, screen));
     XRenderColor black{0, 0, 0, 0xFFFF};
     XftColorAllocValue(display_, DefaultVisual(display_, screen), DefaultColormap(display_, screen), &black, &black_);
-    labelTop_ = bmp_.height - 20;
-    labelRows_ = std::min(font_->ascent + font_->descent, bmp_.height - labelTop_);
-    shown_ = kFirstText;
+    labelTop_ = bmp_.Height - 20;
+    labelRows_ = std::min(font_->ascent + font_->descent, bmp_.Height - labelTop_);
+    shown_ = FirstText;
   }
 
   void Repaint(int top, int rows) {
@@ -157,13 +157,13 @@ class Splash {
 
  private:
   // Strips of 256 KB: each one a single request, and the buffer stays small whatever the picture.
-  static constexpr int kStripPixels = 65536;
+  static constexpr int StripPixels = 65536;
 
   void Upload(int top, int rows) {
     for (int y = top; y < top + rows; y += stripRows_) {
       const int n = std::min(stripRows_, top + rows - y);
-      for (int i = 0; i < n; ++i) bmp_.Row(y + i, &strip_[static_cast<std::size_t>(i) * bmp_.width]);
-      XPutImage(display_, window_, gc_, image_, 0, 0, 0, y, static_cast<unsigned>(bmp_.width), static_cast<unsigned>(n));
+      for (int i = 0; i < n; ++i) bmp_.Row(y + i, &strip_[static_cast<std::size_t>(i) * bmp_.Width]);
+      XPutImage(display_, window_, gc_, image_, 0, 0, 0, y, static_cast<unsigned>(bmp_.Width), static_cast<unsigned>(n));
     }
   }
 
@@ -205,13 +205,13 @@ void WaitForEvents(Display* display, Splash& splash, int timeoutMs) {
 
 // An Xlib event loop with a 100 ms tick, as Lumivel's: wait on the connection until the tick.
 [[noreturn]] void PollStatusFile(Display* display, Splash& splash) {
-  double due = NowMs() + kTickMs;
+  double due = NowMs() + TickMs;
   for (;;) {
     const double left = due - NowMs();
     WaitForEvents(display, splash, left > 0 ? static_cast<int>(left + 0.999) : 0);
     const double now = NowMs();
     if (now < due) continue;
-    due = now - due > kTickMs ? now + kTickMs : due + kTickMs;
+    due = now - due > TickMs ? now + TickMs : due + TickMs;
     if (!CanOpenForUpdate()) _exit(0);
     if (!CanOpenForUpdate()) continue;  // being deleted right now: leave the label as it is
     splash.SetText(ReadFirstLine());

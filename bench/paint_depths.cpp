@@ -20,7 +20,7 @@ namespace {
 
 using namespace bench;
 
-constexpr double kGiveUpMs = 20000;
+constexpr double GiveUpMs = 20000;
 
 // An Xvfb of the bench's own on a free display number, killed when it goes. The tree's starter
 // (scripts/virtual-display, found from where this file was compiled) becomes the server, so the
@@ -110,21 +110,21 @@ Window WindowOf(Display* display, pid_t pid) {
 // Whether 16 points spread over the picture (above its label band) show it, to within what a
 // colour cube makes of a colour.
 bool ShowsPicture(Display* display, int left, int top, const Picture& picture) {
-  constexpr int kTolerance = 56;
+  constexpr int Tolerance = 56;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      const int x = (2 * i + 1) * picture.width / 8, y = (2 * j + 1) * (picture.height - kBandRows) / 8;
+      const int x = (2 * i + 1) * picture.Width / 8, y = (2 * j + 1) * (picture.Height - BandRows) / 8;
       const std::uint32_t got = ColourAt(display, left + x, top + y), want = picture.At(x, y);
       for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > kTolerance)
+        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > Tolerance)
           return false;
     }
   return true;
 }
 
 struct Figures {
-  std::vector<double> mapped, picture, paint;
-  int failures = 0;
+  std::vector<double> Mapped, Picture, Paint;
+  int Failures = 0;
 };
 
 void RunOnce(Display* display, const std::string& serverName, const RunDir& dir, const Picture& picture,
@@ -134,7 +134,7 @@ void RunOnce(Display* display, const std::string& serverName, const RunDir& dir,
   Child child({dir.Lumivel()}, dir.Path());
   double mappedAt = NAN, pictureAt = NAN;
   Window window = None;
-  const double giveUp = NowMs() + kGiveUpMs;
+  const double giveUp = NowMs() + GiveUpMs;
   while (NowMs() < giveUp && !child.Exited()) {
     if (!window) {
       window = WindowOf(display, child.Pid());
@@ -157,18 +157,18 @@ void RunOnce(Display* display, const std::string& serverName, const RunDir& dir,
   dir.EndItsProcesses();
   ReapOrphans();
   if (std::isnan(pictureAt)) {
-    ++figures.failures;
+    ++figures.Failures;
     return;
   }
-  figures.mapped.push_back(mappedAt - child.ExecAt());
-  figures.picture.push_back(pictureAt - child.ExecAt());
-  figures.paint.push_back(pictureAt - mappedAt);
+  figures.Mapped.push_back(mappedAt - child.ExecAt());
+  figures.Picture.push_back(pictureAt - child.ExecAt());
+  figures.Paint.push_back(pictureAt - mappedAt);
 }
 
 void PrintRow(const char* depth, const char* what, const std::vector<double>& values) {
   const Summary s = Summarize(values);
-  std::printf("%-8s %-22s %s %s %s %s   n=%zu\n", depth, what, Ms(s.median).c_str(), Ms(s.p95).c_str(),
-              Ms(s.min).c_str(), Ms(s.max).c_str(), s.n);
+  std::printf("%-8s %-22s %s %s %s %s   n=%zu\n", depth, what, Ms(s.Median).c_str(), Ms(s.P95).c_str(),
+              Ms(s.Min).c_str(), Ms(s.Max).c_str(), s.N);
 }
 
 }  // namespace
@@ -191,17 +191,17 @@ int main(int argc, char** argv) {
   BecomeSubreaper();
   const Picture picture = MakePicture(width, height);
   struct Depth {
-    const char* name;
-    const char* screen;
+    const char* Name;
+    const char* Screen;
   };
   const Depth depths[] = {{"8-bit", "1280x1024x8"}, {"16-bit", "1280x1024x16"}, {"24-bit", "1280x1024x24"}};
   bool printedHeader = false;
   std::vector<std::string> rows;
   for (const Depth& depth : depths) {
-    Server server(depth.screen);
+    Server server(depth.Screen);
     Display* display = server.Name().empty() ? nullptr : XOpenDisplay(server.Name().c_str());
     if (!display) {
-      std::fprintf(stderr, "bench_paint_depths: no Xvfb with screen %s\n", depth.screen);
+      std::fprintf(stderr, "bench_paint_depths: no Xvfb with screen %s\n", depth.Screen);
       return 1;
     }
     if (!printedHeader) {
@@ -215,11 +215,11 @@ int main(int argc, char** argv) {
     RunOnce(display, server.Name(), dir, picture, figures);  // warm-up: caches, the server's first client
     figures = Figures{};
     for (int run = 0; run < runs; ++run) RunOnce(display, server.Name(), dir, picture, figures);
-    PrintRow(depth.name, "exec to mapped", figures.mapped);
-    PrintRow(depth.name, "exec to picture shown", figures.picture);
-    PrintRow(depth.name, "mapped to picture", figures.paint);
-    if (figures.failures) std::printf("%-8s %d runs never showed the picture within %.0f s\n", depth.name,
-                                      figures.failures, kGiveUpMs / 1000);
+    PrintRow(depth.Name, "exec to mapped", figures.Mapped);
+    PrintRow(depth.Name, "exec to picture shown", figures.Picture);
+    PrintRow(depth.Name, "mapped to picture", figures.Paint);
+    if (figures.Failures) std::printf("%-8s %d runs never showed the picture within %.0f s\n", depth.Name,
+                                      figures.Failures, GiveUpMs / 1000);
     XCloseDisplay(display);
   }
   return 0;

@@ -27,18 +27,18 @@ using namespace bench;
 
 // Under Wine: the loader that runs both programs, and the target lumivel.exe launches.
 struct Wine {
-  std::string loader, target;
-  pid_t server = -1;  // the prefix's wineserver, whose CPU is counted beside the program's
+  std::string Loader, Target;
+  pid_t Server = -1;  // the prefix's wineserver, whose CPU is counted beside the program's
 };
 
 struct Program {
-  std::string name;
-  std::string path;  // absolute
-  bool isLumivel;    // lumivel writes the status file itself; the Win32 baseline needs one given
-  std::vector<std::string> arguments{};
-  std::vector<double> mapped{}, picture{}, label{}, complete{};  // ms from exec
-  std::vector<double> cpuMs{}, serverMs{}, hwmKb{};
-  std::vector<std::string> failures{};
+  std::string Name;
+  std::string Path;  // absolute
+  bool IsLumivel;    // lumivel writes the status file itself; the Win32 baseline needs one given
+  std::vector<std::string> Arguments{};
+  std::vector<double> Mapped{}, Picture{}, Label{}, Complete{};  // ms from exec
+  std::vector<double> CpuMs{}, ServerMs{}, HwmKb{};
+  std::vector<std::string> Failures{};
 };
 
 // Writes out what is dirty, then drops the clean page cache, dentries and inodes.
@@ -58,28 +58,28 @@ void DropPageCache() {
 void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const Picture& picture, Program& program,
              bool record, bool cold) {
   std::optional<RunDir> own;
-  if (wine) own.emplace(program.path, wine->target, picture);
+  if (wine) own.emplace(program.Path, wine->Target, picture);
   const RunDir& dir = wine ? *own : *shared;
   dir.RemoveStatusFile();
-  if (wine && !program.isLumivel) dir.WriteStatusFile();
+  if (wine && !program.IsLumivel) dir.WriteStatusFile();
   std::vector<std::string> argv;
   if (wine)
-    argv = {wine->loader, dir.Program()};
+    argv = {wine->Loader, dir.Program()};
   else
-    argv = {program.isLumivel ? dir.Lumivel() : program.path};
-  argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
+    argv = {program.IsLumivel ? dir.Lumivel() : program.Path};
+  argv.insert(argv.end(), program.Arguments.begin(), program.Arguments.end());
 
   if (cold) DropPageCache();
   screen.Drain();
-  const double serverBefore = wine && wine->server > 0 ? ReadCpuTime(wine->server).schedMs : NAN;
+  const double serverBefore = wine && wine->Server > 0 ? ReadCpuTime(wine->Server).SchedMs : NAN;
   Child child(argv, dir.Path());
   // A first start in a prefix takes seconds under Wine; the warm-up runs absorb it.
   const Shown shown = WaitUntilShown(screen, child, picture, wine ? 30000 : 10000, wine ? child.Pid() : 0);
   long hwm = -1;
   double cpu = NAN, server = NAN;
-  if (shown.ok) {
-    cpu = wine ? ReadThreadGroupCpuTime(child.Pid()).schedMs : ReadCpuTime(child.Pid()).schedMs;
-    if (wine && wine->server > 0) server = ReadCpuTime(wine->server).schedMs - serverBefore;
+  if (shown.Ok) {
+    cpu = wine ? ReadThreadGroupCpuTime(child.Pid()).SchedMs : ReadCpuTime(child.Pid()).SchedMs;
+    if (wine && wine->Server > 0) server = ReadCpuTime(wine->Server).SchedMs - serverBefore;
     hwm = ProcStatusField(child.Pid(), "VmHWM");
     // Work left over after the first frame (a late allocation, a second paint) shows up here.
     SleepMs(300);
@@ -87,7 +87,7 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
   }
   child.Kill();
   ReapOrphans();
-  if (shown.frame != None) screen.WaitForDestroy(shown.frame, NowMs() + 2000);
+  if (shown.Frame != None) screen.WaitForDestroy(shown.Frame, NowMs() + 2000);
   dir.RemoveStatusFile();
   if (wine) {
     own.reset();  // kills the target
@@ -95,23 +95,23 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
     SleepMs(250);
   }
   if (!record) return;
-  if (!shown.ok) {
-    program.failures.push_back(shown.why);
+  if (!shown.Ok) {
+    program.Failures.push_back(shown.Why);
     return;
   }
   const double exec = child.ExecAt();
-  program.mapped.push_back(shown.mappedAt - exec);
-  program.picture.push_back(shown.pictureAt - exec);
-  program.label.push_back(shown.labelAt - exec);
-  program.complete.push_back(shown.completeAt - exec);
-  if (!std::isnan(cpu)) program.cpuMs.push_back(cpu);
-  if (!std::isnan(server)) program.serverMs.push_back(server);
-  if (hwm > 0) program.hwmKb.push_back(static_cast<double>(hwm));
+  program.Mapped.push_back(shown.MappedAt - exec);
+  program.Picture.push_back(shown.PictureAt - exec);
+  program.Label.push_back(shown.LabelAt - exec);
+  program.Complete.push_back(shown.CompleteAt - exec);
+  if (!std::isnan(cpu)) program.CpuMs.push_back(cpu);
+  if (!std::isnan(server)) program.ServerMs.push_back(server);
+  if (hwm > 0) program.HwmKb.push_back(static_cast<double>(hwm));
 }
 
 void PrintRow(const char* what, const Summary& a, const Summary& b) {
-  std::printf("  %-30s %s %s   %s %s\n", what, Ms(a.median).c_str(), Ms(a.p95).c_str(), Ms(b.median).c_str(),
-              Ms(b.p95).c_str());
+  std::printf("  %-30s %s %s   %s %s\n", what, Ms(a.Median).c_str(), Ms(a.P95).c_str(), Ms(b.Median).c_str(),
+              Ms(b.P95).c_str());
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   }
   if (paths.size() != 2 || runs < 1 || wine.has_value() == target.empty()) Usage(usage);
   if (wine) {
-    wine->target = std::filesystem::absolute(target).string();
-    wine->server = WineserverPid();
+    wine->Target = std::filesystem::absolute(target).string();
+    wine->Server = WineserverPid();
   }
 
   BecomeSubreaper();
@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
   if (wine) {
     PrintHeader("start-up under Wine: exec to picture + label on screen, lumivel.exe vs minimal Win32 baseline",
                 screen.Get(), width, height);
-    std::printf("loader:       %s   prefix: %s\n", wine->loader.c_str(), WinePrefix().c_str());
-    std::printf("target:       %s as Demo.exe, a fresh folder for every run\n", wine->target.c_str());
+    std::printf("loader:       %s   prefix: %s\n", wine->Loader.c_str(), WinePrefix().c_str());
+    std::printf("target:       %s as Demo.exe, a fresh folder for every run\n", wine->Target.c_str());
     std::printf("found by:     _NET_WM_PID of the window mapped, or of a child of the frame mapped\n");
   } else {
     PrintHeader("start-up: exec to picture + label on screen, lumivel vs minimal baseline", screen.Get(), width,
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
   std::printf("runs:         %d of each, interleaved ABBA, after %d discarded warm-up run%s of each\n", runs, warmUps,
               warmUps == 1 ? "" : "s");
   if (cold) std::printf("page cache:   dropped before every run of either program\n");
-  std::printf("sampling:     XGetImage of three 16x16 picture patches and the label band every %.2f ms\n", kPollMs);
+  std::printf("sampling:     XGetImage of three 16x16 picture patches and the label band every %.2f ms\n", PollMs);
   std::fflush(stdout);
 
   const Wine* w = wine ? &*wine : nullptr;
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     for (Program& p : programs) RunOnce(screen, s, w, picture, p, false, cold);
   // Counted once the warm-ups have started whatever a first program in the prefix starts.
   const int wineBefore = wine ? WineProcessesOfPrefix() : 0;
-  const long serverRssBefore = wine && wine->server > 0 ? ProcStatusField(wine->server, "VmRSS") : -1;
+  const long serverRssBefore = wine && wine->Server > 0 ? ProcStatusField(wine->Server, "VmRSS") : -1;
   for (int i = 0; i < runs; ++i) {
     // ABBA: neither program always runs first after the other's teardown.
     const bool lumivelFirst = i % 4 == 0 || i % 4 == 3;
@@ -196,36 +196,36 @@ int main(int argc, char** argv) {
     RunOnce(screen, s, w, picture, programs[lumivelFirst ? 1 : 0], true, cold);
   }
 
-  const Summary lm = Summarize(programs[0].mapped), bm = Summarize(programs[1].mapped);
-  const Summary lp = Summarize(programs[0].picture), bp = Summarize(programs[1].picture);
-  const Summary ll = Summarize(programs[0].label), bl = Summarize(programs[1].label);
-  const Summary lc = Summarize(programs[0].complete), bc = Summarize(programs[1].complete);
+  const Summary lm = Summarize(programs[0].Mapped), bm = Summarize(programs[1].Mapped);
+  const Summary lp = Summarize(programs[0].Picture), bp = Summarize(programs[1].Picture);
+  const Summary ll = Summarize(programs[0].Label), bl = Summarize(programs[1].Label);
+  const Summary lc = Summarize(programs[0].Complete), bc = Summarize(programs[1].Complete);
   std::printf("\n  ms from exec                    lumivel: median      p95   baseline: median      p95\n");
   PrintRow("window mapped", lm, bm);
   PrintRow("picture on screen", lp, bp);
   PrintRow("picture + label on screen", ll, bl);
-  std::printf("  %-30s %s %s   %s %s\n", "  (min, max)", Ms(ll.min).c_str(), Ms(ll.max).c_str(), Ms(bl.min).c_str(),
-              Ms(bl.max).c_str());
+  std::printf("  %-30s %s %s   %s %s\n", "  (min, max)", Ms(ll.Min).c_str(), Ms(ll.Max).c_str(), Ms(bl.Min).c_str(),
+              Ms(bl.Max).c_str());
   PrintRow("picture's last rows on screen", lc, bc);
-  PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Summarize(programs[0].cpuMs),
-           Summarize(programs[1].cpuMs));
-  if (wine) PrintRow("wineserver CPU ms by then", Summarize(programs[0].serverMs), Summarize(programs[1].serverMs));
-  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n", lp.median / bp.median);
-  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", ll.median / bl.median);
-  const Summary lh = Summarize(programs[0].hwmKb), bh = Summarize(programs[1].hwmKb);
-  std::printf("\n  peak resident memory (VmHWM, kB)   lumivel: median %8.0f  max %8.0f\n", lh.median, lh.max);
-  std::printf("                                     baseline: median %8.0f  max %8.0f\n", bh.median, bh.max);
-  std::printf("\n  runs measured: lumivel %zu, baseline %zu\n", ll.n, bl.n);
+  PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Summarize(programs[0].CpuMs),
+           Summarize(programs[1].CpuMs));
+  if (wine) PrintRow("wineserver CPU ms by then", Summarize(programs[0].ServerMs), Summarize(programs[1].ServerMs));
+  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n", lp.Median / bp.Median);
+  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", ll.Median / bl.Median);
+  const Summary lh = Summarize(programs[0].HwmKb), bh = Summarize(programs[1].HwmKb);
+  std::printf("\n  peak resident memory (VmHWM, kB)   lumivel: median %8.0f  max %8.0f\n", lh.Median, lh.Max);
+  std::printf("                                     baseline: median %8.0f  max %8.0f\n", bh.Median, bh.Max);
+  std::printf("\n  runs measured: lumivel %zu, baseline %zu\n", ll.N, bl.N);
   if (wine) {
     std::printf("  Wine processes of the prefix: %d after the warm-ups, %d after the runs; left from the runs: %zu\n",
                 wineBefore, WineProcessesOfPrefix(), InheritedProcessesNaming("lumivel-bench-").size());
-    if (wine->server > 0)
+    if (wine->Server > 0)
       std::printf("  wineserver (pid %d) resident memory: %ld kB after the warm-ups, %ld kB after the runs\n",
-                  static_cast<int>(wine->server), serverRssBefore, ProcStatusField(wine->server, "VmRSS"));
+                  static_cast<int>(wine->Server), serverRssBefore, ProcStatusField(wine->Server, "VmRSS"));
     else
       std::printf("  no wineserver found for the prefix: its CPU is not counted\n");
   }
   for (const Program& p : programs)
-    for (const std::string& why : p.failures) std::printf("  failed run (%s): %s\n", p.name.c_str(), why.c_str());
+    for (const std::string& why : p.Failures) std::printf("  failed run (%s): %s\n", p.Name.c_str(), why.c_str());
   return 0;
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr const char* kStatusFile = "waiting.tmp";
-constexpr const char* kStatusDraft = "waiting.tmp.new";
-constexpr const char* kStartedMessage = "Demo has started.";
-constexpr const wchar_t* kWindowClass = L"LumivelDemo";
+constexpr const char* StatusFile = "waiting.tmp";
+constexpr const char* StatusDraft = "waiting.tmp.new";
+constexpr const char* StartedMessage = "Demo has started.";
+constexpr const wchar_t* WindowClass = L"LumivelDemo";
 
-const char* const kSteps[] = {
+const char* const Steps[] = {
     "Step 1 of 5: reading settings",
     "Step 2 of 5: loading resources",
     "Step 3 of 5: preparing the workspace",
@@ -56,11 +56,11 @@ DWORD MillisecondsFromEnv(const char* name, DWORD fallback) {
 // (ERROR_SHARING_VIOLATION). Either passes within milliseconds.
 template <class Attempt>
 bool WhileBusy(Attempt attempt) {
-  constexpr int kAttempts = 20;
+  constexpr int Attempts = 20;
   for (int tries = 1;; ++tries) {
     if (attempt()) return true;
     const DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == kAttempts) return false;
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || tries == Attempts) return false;
     Sleep(10);
   }
 }
@@ -70,10 +70,10 @@ bool WhileBusy(Attempt attempt) {
 // either the old line or the new one.
 bool ReportStatus(const char* line) {
   // CreateFileA: INVALID_HANDLE_VALUE on failure. Binary: the line ends in "\n" alone.
-  const HANDLE draft = CreateFileA(kStatusDraft, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const HANDLE draft = CreateFileA(StatusDraft, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (draft == INVALID_HANDLE_VALUE) {
-    Report(kStatusDraft);
+    Report(StatusDraft);
     return false;
   }
   const std::string text = std::string(line) + "\n";
@@ -81,12 +81,12 @@ bool ReportStatus(const char* line) {
   // WriteFile: nonzero on success; a disk file takes the whole of so short a write.
   const bool wrote = WriteFile(draft, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                      written == text.size();
-  if (!wrote) Report(kStatusDraft);
+  if (!wrote) Report(StatusDraft);
   CloseHandle(draft);
   // MoveFileExA: nonzero on success.
-  if (!wrote || !WhileBusy([] { return MoveFileExA(kStatusDraft, kStatusFile, MOVEFILE_REPLACE_EXISTING) != 0; })) {
-    if (wrote) Report(kStatusFile);
-    DeleteFileA(kStatusDraft);
+  if (!wrote || !WhileBusy([] { return MoveFileExA(StatusDraft, StatusFile, MOVEFILE_REPLACE_EXISTING) != 0; })) {
+    if (wrote) Report(StatusFile);
+    DeleteFileA(StatusDraft);
     return false;
   }
   return true;
@@ -95,9 +95,9 @@ bool ReportStatus(const char* line) {
 // Deleting the status file is what tells the splash to close; gone already is just as good.
 bool DeleteStatusFile() {
   // DeleteFileA: nonzero on success. The splash shares deletion, so its probe never stops this.
-  if (WhileBusy([] { return DeleteFileA(kStatusFile) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }))
+  if (WhileBusy([] { return DeleteFileA(StatusFile) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; }))
     return true;
-  Report(kStatusFile);
+  Report(StatusFile);
   return false;
 }
 
@@ -110,7 +110,7 @@ LRESULT CALLBACK DemoProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       GetClientRect(hwnd, &client);
       SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
       SetBkMode(dc, TRANSPARENT);
-      DrawTextA(dc, kStartedMessage, -1, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+      DrawTextA(dc, StartedMessage, -1, &client, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
       EndPaint(hwnd, &paint);
       return 0;
     }
@@ -134,24 +134,24 @@ bool ShowStartedWindow(HINSTANCE instance, DWORD showMs) {
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = kWindowClass;
+  windowClass.lpszClassName = WindowClass;
   if (!RegisterClassExW(&windowClass)) return false;
 
   // The client area fits the message with a margin, as the X11 demo's window does.
   SIZE text{};
   const HDC screen = GetDC(nullptr);
   const HGDIOBJ previous = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
-  GetTextExtentPoint32A(screen, kStartedMessage, static_cast<int>(std::strlen(kStartedMessage)), &text);
+  GetTextExtentPoint32A(screen, StartedMessage, static_cast<int>(std::strlen(StartedMessage)), &text);
   SelectObject(screen, previous);
   ReleaseDC(nullptr, screen);
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT frame{0, 0, text.cx + 80, text.cy + 60};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  AdjustWindowRectEx(&frame, Style, FALSE, 0);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
 
-  const HWND window = CreateWindowExW(0, kWindowClass, L"Demo", kStyle, x, y, width, height, nullptr,
+  const HWND window = CreateWindowExW(0, WindowClass, L"Demo", Style, x, y, width, height, nullptr,
                                       nullptr, instance, nullptr);
   if (!window) return false;
   // SetTimer: a zero delay counts as the shortest the system allows.
@@ -172,12 +172,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const DWORD showMs = MillisecondsFromEnv("LUMIVEL_DEMO_SHOW_MS", 4000);
 
   bool ok = true;
-  for (const char* step : kSteps) {
+  for (const char* step : Steps) {
     ok = ReportStatus(step) && ok;
     Sleep(stepMs);
   }
   ok = DeleteStatusFile() && ok;
 
-  if (!ShowStartedWindow(instance, showMs)) std::printf("%s\n", kStartedMessage);
+  if (!ShowStartedWindow(instance, showMs)) std::printf("%s\n", StartedMessage);
   return ok ? 0 : 1;
 }

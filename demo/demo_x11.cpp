@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr const char* kStatusFile = "waiting.tmp";
-constexpr const char* kStatusDraft = "waiting.tmp.new";
-constexpr const char* kStartedMessage = "Demo has started.";
+constexpr const char* StatusFile = "waiting.tmp";
+constexpr const char* StatusDraft = "waiting.tmp.new";
+constexpr const char* StartedMessage = "Demo has started.";
 
-const char* const kSteps[] = {
+const char* const Steps[] = {
     "Step 1 of 5: reading settings",
     "Step 2 of 5: loading resources",
     "Step 3 of 5: preparing the workspace",
@@ -44,20 +44,20 @@ long MillisecondsFromEnv(const char* name, long fallback) {
 // an empty or half-written line; rename() replaces the whole file at once, so every read sees
 // either the old line or the new one.
 bool ReportStatus(const char* line) {
-  std::FILE* draft = std::fopen(kStatusDraft, "w");
+  std::FILE* draft = std::fopen(StatusDraft, "w");
   if (draft == nullptr) {
-    std::perror(kStatusDraft);
+    std::perror(StatusDraft);
     return false;
   }
   const bool written = std::fprintf(draft, "%s\n", line) >= 0;
   if (std::fclose(draft) != 0 || !written) {
-    std::perror(kStatusDraft);
-    std::remove(kStatusDraft);
+    std::perror(StatusDraft);
+    std::remove(StatusDraft);
     return false;
   }
-  if (std::rename(kStatusDraft, kStatusFile) != 0) {
-    std::perror(kStatusFile);
-    std::remove(kStatusDraft);
+  if (std::rename(StatusDraft, StatusFile) != 0) {
+    std::perror(StatusFile);
+    std::remove(StatusDraft);
     return false;
   }
   return true;
@@ -76,8 +76,8 @@ bool ShowStartedWindow(long showMs) {
   }
 
   XGlyphInfo extents;
-  XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8*>(kStartedMessage),
-                     static_cast<int>(std::strlen(kStartedMessage)), &extents);
+  XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8*>(StartedMessage),
+                     static_cast<int>(std::strlen(StartedMessage)), &extents);
   const int width = extents.xOff + 80;
   const int height = font->ascent + font->descent + 60;
   const int x = (DisplayWidth(display, screen) - width) / 2;
@@ -125,8 +125,8 @@ bool ShowStartedWindow(long showMs) {
       if (event.type == Expose && event.xexpose.count == 0) {
         XftDrawStringUtf8(draw, &black, font, (width - extents.xOff) / 2,
                           (height - font->ascent - font->descent) / 2 + font->ascent,
-                          reinterpret_cast<const FcChar8*>(kStartedMessage),
-                          static_cast<int>(std::strlen(kStartedMessage)));
+                          reinterpret_cast<const FcChar8*>(StartedMessage),
+                          static_cast<int>(std::strlen(StartedMessage)));
       } else if (event.type == ClientMessage &&
                  static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
         open = false;
@@ -154,16 +154,16 @@ int main() {
   const long showMs = MillisecondsFromEnv("LUMIVEL_DEMO_SHOW_MS", 4000);
 
   bool ok = true;
-  for (const char* step : kSteps) {
+  for (const char* step : Steps) {
     ok = ReportStatus(step) && ok;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   // Deleting the status file is what tells the splash to close; gone already is just as good.
-  if (std::remove(kStatusFile) != 0 && errno != ENOENT) {
-    std::perror(kStatusFile);
+  if (std::remove(StatusFile) != 0 && errno != ENOENT) {
+    std::perror(StatusFile);
     ok = false;
   }
 
-  if (!ShowStartedWindow(showMs)) std::printf("%s\n", kStartedMessage);
+  if (!ShowStartedWindow(showMs)) std::printf("%s\n", StartedMessage);
   return ok ? 0 : 1;
 }

@@ -27,12 +27,12 @@
 
 namespace {
 
-constexpr const char* kStatusFile = "waiting.tmp";
-constexpr const char* kFirstText = "Loading . . .";
-constexpr UINT kTickMs = 100;
-constexpr UINT_PTR kTickId = 1;
+constexpr const char* StatusFile = "waiting.tmp";
+constexpr const char* FirstText = "Loading . . .";
+constexpr UINT TickMs = 100;
+constexpr UINT_PTR TickId = 1;
 // What Lumivel's probes share, so that a target deleting or renaming the file is never refused.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The picture file, mapped: a 24-bit bottom-up BMP's pixel rows are already a DIB that
 // SetDIBitsToDevice takes as they are, so nothing is copied or converted and no picture-sized
@@ -52,28 +52,28 @@ class Bmp {
     CloseHandle(mapping);  // and the view keeps the mapping
     if (!file_) return false;
     const std::uint32_t offset = Le32(&file_[10]);
-    width = static_cast<std::int32_t>(Le32(&file_[18]));
-    height = static_cast<std::int32_t>(Le32(&file_[22]));
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3};
+    Width = static_cast<std::int32_t>(Le32(&file_[18]));
+    Height = static_cast<std::int32_t>(Le32(&file_[22]));
+    const std::uint64_t stride = (static_cast<std::uint64_t>(Width) * 3 + 3) & ~std::uint64_t{3};
     const auto fileSize = static_cast<std::uint64_t>(size.QuadPart);
-    if (file_[0] != 'B' || file_[1] != 'M' || width <= 0 || height <= 0 || file_[28] != 24 ||
-        Le32(&file_[30]) != 0 || offset + stride * static_cast<std::uint64_t>(height) > fileSize)
+    if (file_[0] != 'B' || file_[1] != 'M' || Width <= 0 || Height <= 0 || file_[28] != 24 ||
+        Le32(&file_[30]) != 0 || offset + stride * static_cast<std::uint64_t>(Height) > fileSize)
       return false;
-    pixels = &file_[offset];
+    Pixels = &file_[offset];
     // Written here rather than pointed at in the file: the file's header may be a later version
     // than BITMAPINFOHEADER, which this one stands for in every field GDI reads.
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // positive: bottom-up, as stored
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = Width;
+    Info.bmiHeader.biHeight = Height;  // positive: bottom-up, as stored
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 24;
+    Info.bmiHeader.biCompression = BI_RGB;
     return true;
   }
 
-  int width = 0, height = 0;
-  const unsigned char* pixels = nullptr;
-  BITMAPINFO info{};
+  int Width = 0, Height = 0;
+  const unsigned char* Pixels = nullptr;
+  BITMAPINFO Info{};
 
  private:
   static std::uint32_t Le32(const unsigned char* p) {
@@ -85,11 +85,11 @@ class Bmp {
 
 Bmp picture;
 HFONT font = nullptr;
-std::string shown = kFirstText;
+std::string shown = FirstText;
 
 enum class Launch { Never, Before, Thread, AfterPaint, FirstTick };
 Launch launch = Launch::Never;
-constexpr UINT kLaunchMessage = WM_APP;
+constexpr UINT LaunchMessage = WM_APP;
 decltype(&ShellExecuteA) shellExecute = nullptr;
 
 // Demo.exe beside this program, the way Lumivel names its target.
@@ -112,7 +112,7 @@ DWORD WINAPI LaunchThread(void*) {
 // Lumivel's probe: open for update, read the attributes through the handle, close.
 bool CanOpenForUpdate() {
   const HANDLE file =
-      CreateFileA(kStatusFile, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileA(StatusFile, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
@@ -122,7 +122,7 @@ bool CanOpenForUpdate() {
 
 std::string ReadFirstLine() {
   char buffer[256];
-  const HANDLE file = CreateFileA(kStatusFile, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = CreateFileA(StatusFile, GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   DWORD got = 0;
   if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) got = 0;
@@ -132,21 +132,21 @@ std::string ReadFirstLine() {
 }
 
 // The label's rows, redrawn whole from the picture when the text changes.
-RECT LabelRows() { return {0, picture.height - 20, picture.width, picture.height}; }
+RECT LabelRows() { return {0, picture.Height - 20, picture.Width, picture.Height}; }
 
 void Paint(HWND window) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
   // The whole picture in one call: GDI clips it to the region being painted.
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(picture.width), static_cast<DWORD>(picture.height), 0, 0, 0,
-                    static_cast<UINT>(picture.height), picture.pixels, &picture.info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(picture.Width), static_cast<DWORD>(picture.Height), 0, 0, 0,
+                    static_cast<UINT>(picture.Height), picture.Pixels, &picture.Info, DIB_RGB_COLORS);
   const HGDIOBJ previous = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutA(dc, 8, picture.height - 20, shown.data(), static_cast<int>(shown.size()));
+  TextOutA(dc, 8, picture.Height - 20, shown.data(), static_cast<int>(shown.size()));
   SelectObject(dc, previous);
   EndPaint(window, &paint);
-  if (launch == Launch::AfterPaint && shellExecute) PostMessageA(window, kLaunchMessage, 0, 0);
+  if (launch == Launch::AfterPaint && shellExecute) PostMessageA(window, LaunchMessage, 0, 0);
 }
 
 void Tick(HWND window) {
@@ -171,9 +171,9 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       Paint(window);
       return 0;
     case WM_TIMER:
-      if (wParam == kTickId) Tick(window);
+      if (wParam == TickId) Tick(window);
       return 0;
-    case kLaunchMessage:
+    case LaunchMessage:
       LaunchTarget();
       return 0;
     default:
@@ -222,10 +222,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.lpszClassName = "MinimalSplash";
   if (!RegisterClassA(&windowClass)) return 1;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - picture.width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - picture.height) / 2;
-  const HWND window = CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "", WS_POPUP, x, y, picture.width,
-                                      picture.height, nullptr, nullptr, instance, nullptr);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - picture.Width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - picture.Height) / 2;
+  const HWND window = CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "", WS_POPUP, x, y, picture.Width,
+                                      picture.Height, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   // Shown before the font is made, so that the window manager maps the window while the rest is
   // prepared; the first WM_PAINT comes after, from UpdateWindow.
@@ -233,7 +233,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
   UpdateWindow(window);
-  if (!SetTimer(window, kTickId, kTickMs, nullptr)) return 1;
+  if (!SetTimer(window, TickId, TickMs, nullptr)) return 1;
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

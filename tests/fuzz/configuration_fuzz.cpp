@@ -16,10 +16,10 @@ namespace {
 
 class CaptionOnlyView : public files::SplashView {
  public:
-  void SetCaption(const std::string& text) override { caption = text; }
+  void SetCaption(const std::string& text) override { Caption = text; }
   void SetPollingEnabled(bool) override { std::abort(); }
   void ShowMessage(const std::string&) override { std::abort(); }
-  std::string caption;
+  std::string Caption;
 };
 
 bool IsLine(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CaptionOnlyView view;
   files::ApplyConfigurationFile(settings, view);
   if (!IsLine(settings.PictureFile) || !IsLine(settings.TargetProgram) || !IsLine(settings.StatusText)) std::abort();
-  if (view.caption != settings.StatusText) std::abort();
+  if (view.Caption != settings.StatusText) std::abort();
   if (settings.PictureFile.size() + settings.TargetProgram.size() + settings.StatusText.size() > size) {
     // Only defaults can make the values longer than the file.
     const files::SplashSettings defaults;

@@ -16,15 +16,15 @@ TEST_F(SplashTest, TheConfigurationChoosesPictureTargetAndStatusTextFromTheFirst
   const Window window = WaitForWindow(WindowKind::Main);
   ASSERT_NE(window, None);
   const Geometry geometry = GeometryOf(window);
-  EXPECT_EQ(geometry.width, 320);
-  EXPECT_EQ(geometry.height, 200);
+  EXPECT_EQ(geometry.Width, 320);
+  EXPECT_EQ(geometry.Height, 200);
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Starting App...");
   ASSERT_TRUE(WaitForWorkFile("target.log"));
   EXPECT_EQ(ReadWorkFile("target.log"), ProgramPath(WorkDir()) + "\narg:" + ProgramPath(AppDir() + "/App.exe") + "\n");
 
   // The label showed the status text from the start: the same pixels as when the status file
   // is later rewritten to that text (and not, say, the picture's name).
-  const Geometry band{geometry.x, geometry.y + 180, 320, 20};
+  const Geometry band{geometry.X, geometry.Y + 180, 320, 20};
   const auto first = Grab(band);
   ReportStatus("#### marker ####");
   const auto marked = WaitForChange(band, first, 1s);

@@ -15,19 +15,19 @@
 namespace windowtest {
 namespace {
 
-constexpr int kWidth = 400, kHeight = 300;
+constexpr int Width = 400, Height = 300;
 
 class HandshakeTest : public SplashTest {
  protected:
   void SetUp() override {
     SplashTest::SetUp();
-    WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+    WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   }
 
   std::vector<std::uint32_t> PictureBand() const {
     std::vector<std::uint32_t> pixels;
-    for (int y = kHeight - 20; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) pixels.push_back(testsupport::TestPattern(x, y, kHeight));
+    for (int y = Height - 20; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) pixels.push_back(testsupport::TestPattern(x, y, Height));
     return pixels;
   }
 };
@@ -88,8 +88,8 @@ TEST_F(HandshakeTest, AnAmpersandUnderlinesTheNextLetterInsteadOfBeingDrawn) {
   // Only an underline is added: every differing pixel lies on one or two rows, under the "F".
   int top = 20, bottom = -1, right = -1;
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (plain[y * kWidth + x] != prefixed[y * kWidth + x]) {
+    for (int x = 0; x < Width; ++x)
+      if (plain[y * Width + x] != prefixed[y * Width + x]) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
         right = std::max(right, x);
@@ -105,8 +105,8 @@ TEST_F(HandshakeTest, TwoAmpersandsDrawOne) {
   auto rightmostInk = [&](const std::vector<std::uint32_t>& band) {
     int right = -1;
     for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        if (band[y * kWidth + x] != picture[y * kWidth + x]) right = std::max(right, x);
+      for (int x = 0; x < Width; ++x)
+        if (band[y * Width + x] != picture[y * Width + x]) right = std::max(right, x);
     return right;
   };
   const int withoutAmpersand = rightmostInk(BandFor("AB"));
@@ -116,11 +116,11 @@ TEST_F(HandshakeTest, TwoAmpersandsDrawOne) {
 }
 
 struct EndingCase {
-  const char* name;
+  const char* Name;
   void (*end)(const std::string& statusFile);
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
 
 class EndingTest : public HandshakeTest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::remove(file.c_str());
                                    std::filesystem::create_directory(file);
                                  }}),
-    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(HandshakeTest, AStatusFileThatCannotBeWrittenIsReportedAndTheSplashEndsAtTheFirstTick) {
   InstallIdleTarget();

@@ -30,8 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 200, kHeight = 150;
-const std::string kOpenAdvice = ".\n\nThe file path, its name, or its extension may be invalid or they don't exist.";
+constexpr int Width = 200, Height = 150;
+const std::string OpenAdvice = ".\n\nThe file path, its name, or its extension may be invalid or they don't exist.";
 
 // Makes a file of `size` bytes that starts with `head` and holds zero bytes after it, without
 // writing them: the file system keeps the rest as a hole.
@@ -44,7 +44,7 @@ class HostileFilesTest : public SplashTest {
  protected:
   void StartWithPicture() {
     InstallIdleTarget();
-    WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+    WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
     StartAndWaitForWindow();
   }
 
@@ -110,7 +110,7 @@ TEST_F(HostileFilesTest, AStatusFileLinkedToTheZeroDeviceKeepsTheSplashTickingIn
   EXPECT_EQ(LinkStatusFileTo("/dev/zero"), empty) << "zero bytes end the caption where they begin";
   std::this_thread::sleep_for(1s);  // ten ticks on the device
   EXPECT_TRUE(Running());
-  if (kMeasuresMemory) {
+  if (MeasuresMemory) {
     EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
   }
   // Still ticking and repainting: the next status shows.
@@ -134,7 +134,7 @@ TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEnd
   EXPECT_EQ(Changed(marked), expected);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(Running());
-  if (kMeasuresMemory && !UnderWine()) {
+  if (MeasuresMemory && !UnderWine()) {
     EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
   }
   const auto gone = Clock::now();
@@ -161,7 +161,7 @@ TEST_F(HostileFilesTest, AFifoAsTheStatusFileIsAnEmptyLabelUntilItGoes) {
 TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsTheSplashWhenRemoved) {
   if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
   InstallIdleTarget();
-  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   ASSERT_EQ(mkfifo(WorkPath("waiting.tmp").c_str(), 0666), 0);
   const auto start = Clock::now();
   Start();
@@ -211,19 +211,19 @@ TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineIsReadNoFurtherThanItsBou
 
 TEST_F(HostileFilesTest, AConfigurationWithAGigabyteFirstLineIsReadOnlyAsFarAsItsLinesCanMatter) {
   InstallIdleTarget();
-  WritePicture("pic.bmp", kWidth, kHeight);
+  WritePicture("pic.bmp", Width, Height);
   // One line without a line feed: the picture's name before the first zero byte, and the
   // defaults for the rest.
   MakeSparse(WorkPath("LumivelConfiguration.cfg"), "pic.bmp", std::uint64_t{1} << 30);
   StartAndWaitForWindow();
-  EXPECT_EQ(window_.width, kWidth) << "the picture the first line names";
+  EXPECT_EQ(window_.Width, Width) << "the picture the first line names";
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
   EXPECT_TRUE(WaitForWorkFile("target.log")) << "the default target starts";
   if (!UnderWine()) {
     // The configuration's bound, the picture, fonts and the X connection: a few MiB at most,
     // where reading the line through would be a GiB.
     EXPECT_LT(BytesRead(pid_), std::uint64_t{16} << 20) << "bytes read by the time the window shows";
-    if (kMeasuresMemory) {
+    if (MeasuresMemory) {
       EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
     }
   }
@@ -235,21 +235,21 @@ TEST_F(HostileFilesTest, AConfigurationLinkedToTheZeroDeviceNamesNoPictureAtOnce
   ASSERT_EQ(symlink("/dev/zero", WorkPath("LumivelConfiguration.cfg").c_str()), 0);
   const auto time = TimeTo(WindowKind::Dialog);
   EXPECT_LT(time, 2s);
-  if (kMeasuresMemory) {
+  if (MeasuresMemory) {
     EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
   }
   // Its first line is zero bytes: as a name, nothing.
-  ExpectBoxAndStatus("Cannot open file " + kOpenAdvice, 1);
+  ExpectBoxAndStatus("Cannot open file " + OpenAdvice, 1);
   EXPECT_FALSE(WorkFileExists("target.log"));
 }
 
 TEST_F(HostileFilesTest, AFifoAsTheConfigurationIsAnEmptyOneAndNamesNoPicture) {
   if (UnderWine()) GTEST_SKIP() << "Windows has no FIFO in a folder";
   InstallIdleTarget();
-  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   ASSERT_EQ(mkfifo(WorkPath("LumivelConfiguration.cfg").c_str(), 0666), 0);
   EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
-  ExpectBoxAndStatus("Cannot open file " + kOpenAdvice, 1);
+  ExpectBoxAndStatus("Cannot open file " + OpenAdvice, 1);
 }
 
 // --- The picture ---------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ TEST_F(HostileFilesTest, AFifoAsThePictureCannotBeOpenedAtOnce) {
   WriteWorkFile("LumivelConfiguration.cfg", "pipe.bmp\nDemo.exe\nHello\n");
   ASSERT_EQ(mkfifo(WorkPath("pipe.bmp").c_str(), 0666), 0);
   EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
-  ExpectBoxAndStatus("Cannot open file pipe.bmp" + kOpenAdvice, 1);
+  ExpectBoxAndStatus("Cannot open file pipe.bmp" + OpenAdvice, 1);
   EXPECT_FALSE(WorkFileExists("target.log"));
 }
 
@@ -279,7 +279,7 @@ TEST_F(HostileFilesTest, AFiveKilobyteRlePictureClaiming16384SquareIsNotValid) {
   ASSERT_LT(file.size(), 5200u);
   WriteWorkFile("LumivelBackgroundPicture.bmp", file);
   EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
-  if (kMeasuresMemory && !UnderWine()) {
+  if (MeasuresMemory && !UnderWine()) {
     EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
   }
   ExpectBoxAndStatus("Bitmap image is not valid.", 1);
@@ -293,7 +293,7 @@ TEST_F(HostileFilesTest, ALeftoverLinkAsTheStatusFileIsReplacedAndWhatItNamesIsU
   // see, and cannot make a Windows one: the link is out of the program's sight there.
   if (UnderWine()) GTEST_SKIP() << "Wine shows no Unix link to a Windows program as a link";
   InstallIdleTarget();
-  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   WriteWorkFile("precious.txt", "keep me\n");
   ASSERT_EQ(symlink("precious.txt", WorkPath("waiting.tmp").c_str()), 0);
   StartAndWaitForWindow();
@@ -321,7 +321,7 @@ TEST_F(HostileFilesTest, WithoutProcTheTargetBesideTheProgramStillStarts) {
   if (UnderWine()) GTEST_SKIP() << "the Windows program asks Windows, not /proc";
   InstallIdleTarget();
   InstallDecoy(WorkPath("Demo.exe"));
-  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   const std::string exe = AppDir() + "/" + ProgramName();
   const std::string work = WorkDir();
   const std::string log = WorkPath("stderr.log");
@@ -346,17 +346,17 @@ TEST_F(HostileFilesTest, WithoutProcTheTargetBesideTheProgramStillStarts) {
   EXPECT_FALSE(WorkFileExists("decoy.log"));
 }
 
-// Runs `make` in a child whose current directory is kDepth folders of 200 characters below
+// Runs `make` in a child whose current directory is Depth folders of 200 characters below
 // `top`, deeper than any full path the system will spell out, and answers what it returned.
-const std::string kLongName(200, 'd');
-constexpr int kDepth = 22;
+const std::string LongName(200, 'd');
+constexpr int Depth = 22;
 
 bool InDeepFolder(const std::string& top, const std::function<bool()>& make) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(top.c_str()) != 0) _exit(1);
-    for (int i = 0; i < kDepth; ++i)
-      if ((mkdir(kLongName.c_str(), 0755) != 0 && errno != EEXIST) || chdir(kLongName.c_str()) != 0) _exit(1);
+    for (int i = 0; i < Depth; ++i)
+      if ((mkdir(LongName.c_str(), 0755) != 0 && errno != EEXIST) || chdir(LongName.c_str()) != 0) _exit(1);
     _exit(make() ? 0 : 1);
   }
   int status = 0;
@@ -367,7 +367,7 @@ bool InDeepFolder(const std::string& top, const std::function<bool()>& make) {
 TEST_F(HostileFilesTest, AProgramPathLongerThanTheSystemSpellsOutStillFindsItsTarget) {
   if (UnderWine()) GTEST_SKIP() << "the Windows program asks Windows, not /proc";
   InstallIdleTarget();
-  WritePicture("LumivelBackgroundPicture.bmp", kWidth, kHeight);
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   const std::string top = WorkPath("deep");
   fs::create_directories(top);
   const std::string app = AppDir(), work = WorkDir();
@@ -386,8 +386,8 @@ TEST_F(HostileFilesTest, AProgramPathLongerThanTheSystemSpellsOutStillFindsItsTa
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(top.c_str()) != 0) _exit(127);
-    for (int i = 0; i < kDepth; ++i)
-      if (chdir(kLongName.c_str()) != 0) _exit(127);
+    for (int i = 0; i < Depth; ++i)
+      if (chdir(LongName.c_str()) != 0) _exit(127);
     if (chdir("work") != 0) _exit(127);
     const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);

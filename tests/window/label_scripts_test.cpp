@@ -11,7 +11,7 @@ namespace windowtest {
 namespace {
 
 // Left-to-right override and pop: the characters between are drawn in the order written.
-const std::string kLeftToRight = "\xE2\x80\xAD", kPop = "\xE2\x80\xAC";
+const std::string LeftToRight = "\xE2\x80\xAD", Pop = "\xE2\x80\xAC";
 
 class LabelScriptsTest : public SplashTest {
  protected:
@@ -41,61 +41,61 @@ bool SomeFontHas(FcChar32 c) {
 }
 
 struct LookCase {
-  const char* name;
-  std::string text;
-  std::string other;
-  bool same;          // whether the two must draw exactly alike, or must differ
-  FcChar32 needs;     // a character some installed font must have, or 0
-  bool windowsToo;    // whether the Windows build's GDI label does it as well
+  const char* Name;
+  std::string Text;
+  std::string Other;
+  bool Same;          // whether the two must draw exactly alike, or must differ
+  FcChar32 Needs;     // a character some installed font must have, or 0
+  bool WindowsToo;    // whether the Windows build's GDI label does it as well
 };
 
-void PrintTo(const LookCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LookCase& c, std::ostream* out) { *out << c.Name; }
 
 class LookTest : public LabelScriptsTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(LookTest, DrawsAsItsCounterpart) {
   const LookCase& look = GetParam();
-  if (UnderWine() && !look.windowsToo) GTEST_SKIP() << "the Windows build's label does not do this yet";
-  if (look.needs && !SomeFontHas(look.needs))
-    GTEST_SKIP() << "no installed font has U+" << std::hex << look.needs << " (fonts-wqy-microhei has)";
-  const auto text = BandFor(look.text);
-  const auto other = BandFor(look.other);
+  if (UnderWine() && !look.WindowsToo) GTEST_SKIP() << "the Windows build's label does not do this yet";
+  if (look.Needs && !SomeFontHas(look.Needs))
+    GTEST_SKIP() << "no installed font has U+" << std::hex << look.Needs << " (fonts-wqy-microhei has)";
+  const auto text = BandFor(look.Text);
+  const auto other = BandFor(look.Other);
   ASSERT_FALSE(text.empty());
   ASSERT_FALSE(other.empty());
-  if (look.same)
+  if (look.Same)
     EXPECT_EQ(text, other);
   else
     EXPECT_NE(text, other);
 }
 
 // A character no font has: the font's own missing-glyph box, the look to avoid.
-const std::string kNoGlyph = "\xF4\x8F\xBF\xBD";  // U+10FFFD, private use
+const std::string NoGlyph = "\xF4\x8F\xBF\xBD";  // U+10FFFD, private use
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LookTest,
     ::testing::Values(
         LookCase{"ATabIsWhiteSpace", "a\tb", "a b", true, 0, true},
-        LookCase{"ATabIsNoMissingGlyph", "\t", kNoGlyph, false, 0, true},
+        LookCase{"ATabIsNoMissingGlyph", "\t", NoGlyph, false, 0, true},
         // Distinct characters drawn distinctly: a borrowed glyph each, not one box for all.
         LookCase{"ChineseCharactersAreTheirOwn", "\xE4\xB8\xAD", "\xE6\x96\x87", false, 0x4E2D, false},
-        LookCase{"AChineseCharacterIsNoMissingGlyph", "\xE4\xB8\xAD", kNoGlyph, false, 0x4E2D, true},
+        LookCase{"AChineseCharacterIsNoMissingGlyph", "\xE4\xB8\xAD", NoGlyph, false, 0x4E2D, true},
         LookCase{"JapaneseKanaAreTheirOwn", "\xE3\x81\xB2", "\xE3\x82\x89", false, 0x3072, false},
-        LookCase{"AJapaneseKanaIsNoMissingGlyph", "\xE3\x81\xB2", kNoGlyph, false, 0x3072, true},
+        LookCase{"AJapaneseKanaIsNoMissingGlyph", "\xE3\x81\xB2", NoGlyph, false, 0x3072, true},
         LookCase{"KoreanSyllablesAreTheirOwn", "\xED\x95\x9C", "\xEA\xB5\xAD", false, 0xD55C, false},
-        LookCase{"AKoreanSyllableIsNoMissingGlyph", "\xED\x95\x9C", kNoGlyph, false, 0xD55C, true},
+        LookCase{"AKoreanSyllableIsNoMissingGlyph", "\xED\x95\x9C", NoGlyph, false, 0xD55C, true},
         LookCase{"MixedTextBorrowsOnlyWhatItLacks", "Step 1: \xE4\xB8\xAD\xE6\x96\x87",
                  "Step 1: \xE6\x96\x87\xE4\xB8\xAD", false, 0x4E2D, false},
         // Alef then bet is drawn bet first from the left.
-        LookCase{"HebrewIsInVisualOrder", "\xD7\x90\xD7\x91", kLeftToRight + "\xD7\x91\xD7\x90" + kPop, true, 0x05D0,
+        LookCase{"HebrewIsInVisualOrder", "\xD7\x90\xD7\x91", LeftToRight + "\xD7\x91\xD7\x90" + Pop, true, 0x05D0,
                  false},
-        LookCase{"HebrewIsNotInWrittenOrder", "\xD7\x90\xD7\x91", kLeftToRight + "\xD7\x90\xD7\x91" + kPop, false,
+        LookCase{"HebrewIsNotInWrittenOrder", "\xD7\x90\xD7\x91", LeftToRight + "\xD7\x90\xD7\x91" + Pop, false,
                  0x05D0, true},
         // Alef and dal join no neighbour, so only their order differs.
-        LookCase{"ArabicIsInVisualOrder", "\xD8\xA7\xD8\xAF", kLeftToRight + "\xD8\xAF\xD8\xA7" + kPop, true, 0x0627,
+        LookCase{"ArabicIsInVisualOrder", "\xD8\xA7\xD8\xAF", LeftToRight + "\xD8\xAF\xD8\xA7" + Pop, true, 0x0627,
                  false},
-        LookCase{"ArabicIsNotInWrittenOrder", "\xD8\xA7\xD8\xAF", kLeftToRight + "\xD8\xA7\xD8\xAF" + kPop, false,
+        LookCase{"ArabicIsNotInWrittenOrder", "\xD8\xA7\xD8\xAF", LeftToRight + "\xD8\xA7\xD8\xAF" + Pop, false,
                  0x0627, true}),
-    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(LabelScriptsTest, ABorrowedGlyphLeavesTheLatinBeforeItAsItWas) {
   if (UnderWine()) GTEST_SKIP() << "the Windows build's label does not borrow glyphs yet";
@@ -106,7 +106,7 @@ TEST_F(LabelScriptsTest, ABorrowedGlyphLeavesTheLatinBeforeItAsItWas) {
   ASSERT_FALSE(empty.empty());
   ASSERT_EQ(latin.size(), empty.size());
   ASSERT_EQ(mixed.size(), empty.size());
-  const int width = window_.width, height = static_cast<int>(empty.size()) / width;
+  const int width = window_.Width, height = static_cast<int>(empty.size()) / width;
   int lastInk = -1, mixedLastInk = -1;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

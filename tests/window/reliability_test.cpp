@@ -20,11 +20,11 @@
 namespace windowtest {
 namespace {
 
-constexpr int kWidth = 400, kHeight = 300;
+constexpr int Width = 400, Height = 300;
 
 class ReliabilityTest : public SplashTest {
  protected:
-  void StartWithPicture(int width = kWidth, int height = kHeight) {
+  void StartWithPicture(int width = Width, int height = Height) {
     WritePicture("LumivelBackgroundPicture.bmp", width, height);
     ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   }
@@ -65,7 +65,7 @@ TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
   EXPECT_EQ(WaitForExit(2s), 0);
   EXPECT_GT(samples, 100);
   EXPECT_EQ(unexpected, 0) << "of " << samples << " screenshots of the label";
-  if (kMeasuresMemory) {
+  if (MeasuresMemory) {
     EXPECT_LT(memoryAfter - memoryBefore, 1024) << "KiB grown over the run";
   }
 }
@@ -80,7 +80,7 @@ TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn
   EXPECT_NE(wide, small);
   // It still follows the file: back to the short text.
   EXPECT_EQ(BandFor("small"), small);
-  if (kMeasuresMemory) {
+  if (MeasuresMemory) {
     const long peak = MemoryKiB(pid_, "VmHWM");
     EXPECT_LT(peak, 3 * 100 * 1024 + 32 * 1024) << "KiB at the peak: about the line, not more";
   }
@@ -90,37 +90,37 @@ TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn
 
 TEST_F(ReliabilityTest, ABigPictureLoadsAndShowsFromTheTopLeftCorner) {
   InstallIdleTarget();
-  constexpr int kBigWidth = 4000, kBigHeight = 3000;
-  ASSERT_NO_FATAL_FAILURE(StartWithPicture(kBigWidth, kBigHeight));
-  EXPECT_EQ(window_.x, 0);
-  EXPECT_EQ(window_.y, 0);
+  constexpr int BigWidth = 4000, BigHeight = 3000;
+  ASSERT_NO_FATAL_FAILURE(StartWithPicture(BigWidth, BigHeight));
+  EXPECT_EQ(window_.X, 0);
+  EXPECT_EQ(window_.Y, 0);
   // Wine marks a window that covers the whole screen full-screen, and the window manager then
   // fits it to the screen; Windows itself keeps the size.
   if (!UnderWine()) {
-    EXPECT_EQ(window_.width, kBigWidth);
-    EXPECT_EQ(window_.height, kBigHeight);
+    EXPECT_EQ(window_.Width, BigWidth);
+    EXPECT_EQ(window_.Height, BigHeight);
   }
   const auto corner = Grab({0, 0, 64, 64});
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
-      ASSERT_EQ(corner[y * 64 + x], testsupport::TestPattern(x, y, kBigHeight)) << x << "," << y;
+      ASSERT_EQ(corner[y * 64 + x], testsupport::TestPattern(x, y, BigHeight)) << x << "," << y;
 }
 
 struct SameLookCase {
-  const char* name;
-  std::string written;
-  std::string lookalike;  // another text that must draw exactly the same
+  const char* Name;
+  std::string Written;
+  std::string Lookalike;  // another text that must draw exactly the same
 };
 
-void PrintTo(const SameLookCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SameLookCase& c, std::ostream* out) { *out << c.Name; }
 
 class CaptionBytesTest : public ReliabilityTest, public ::testing::WithParamInterface<SameLookCase> {};
 
 TEST_P(CaptionBytesTest, DrawsTheSameAsItsLookalike) {
   InstallIdleTarget();
   ASSERT_NO_FATAL_FAILURE(StartWithPicture());
-  const auto written = BandFor(GetParam().written);
-  EXPECT_EQ(BandFor(GetParam().lookalike), written);
+  const auto written = BandFor(GetParam().Written);
+  EXPECT_EQ(BandFor(GetParam().Lookalike), written);
   EXPECT_TRUE(Running());
 }
 
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameLookCase{"Windows1252IsDrawnAsItsCharacters", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
                       SameLookCase{"AZeroByteEndsTheCaption", std::string("shown\0hidden\n", 13), "shown"},
                       SameLookCase{"ACutUtf8SequenceIsWindows1252", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"}),
-    [](const ::testing::TestParamInfo<SameLookCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SameLookCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ReliabilityTest, ControlBytesInTheCaptionDrawWithoutHarm) {
   InstallIdleTarget();

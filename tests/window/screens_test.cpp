@@ -21,8 +21,8 @@
 namespace windowtest {
 namespace {
 
-const char* const kPicture = "LumivelBackgroundPicture.bmp";
-constexpr int kWidth = 400, kHeight = 300;
+const char* const Picture = "LumivelBackgroundPicture.bmp";
+constexpr int Width = 400, Height = 300;
 
 class ScreensTest : public SplashTest {
  protected:
@@ -55,19 +55,19 @@ class ScreensTest : public SplashTest {
 };
 
 struct DepthCase {
-  const char* name;
-  const char* screen;
-  int tolerance;  // the most a channel may be off from the picture on this screen
-  int average;    // and the most its worst channel may be off on average
+  const char* Name;
+  const char* Screen;
+  int Tolerance;  // the most a channel may be off from the picture on this screen
+  int Average;    // and the most its worst channel may be off on average
 };
 
-void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.Name; }
 
 // A 6x6x6 cube is 51 apart a channel, and the nearest entry by the eye's weights may trade a
 // little more of one channel for less of another, but never more than one step of the cube; the
 // worst of three channels is then about 19 off on average. 5 and 6 bits a channel are at most 4
 // off, the worst of the three about 3.
-const DepthCase kDepths[] = {
+const DepthCase Depths[] = {
     {"PseudoColor8", "1280x1024x8", 51, 22},
     {"TrueColor16", "1280x1024x16", 4, 3},
     {"TrueColor24", "1280x1024x24", 0, 0},
@@ -76,8 +76,8 @@ const DepthCase kDepths[] = {
 class DepthTest : public ScreensTest, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(DepthTest, ThePicturePaintsWithinASecondInItsNearestColours) {
-  ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().screen));
-  WritePicture(kPicture, kWidth, kHeight);
+  ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().Screen));
+  WritePicture(Picture, Width, Height);
   InstallIdleTarget();
   const auto started = std::chrono::steady_clock::now();
   Start();
@@ -91,20 +91,20 @@ TEST_P(DepthTest, ThePicturePaintsWithinASecondInItsNearestColours) {
   const Geometry geometry = GeometryOf(window);
   window_ = geometry;
   const auto pixels = Grab(geometry);
-  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width * Height));
   int worst = 0, black = 0;
   long total = 0;
   // Above the label's band, where only the picture is.
-  for (int y = 0; y < kHeight - 24; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const std::uint32_t want = testsupport::TestPattern(x, y, kHeight);
-      const int off = Distance(pixels[y * kWidth + x], want);
+  for (int y = 0; y < Height - 24; ++y)
+    for (int x = 0; x < Width; ++x) {
+      const std::uint32_t want = testsupport::TestPattern(x, y, Height);
+      const int off = Distance(pixels[y * Width + x], want);
       worst = std::max(worst, off);
       total += off;
-      if (pixels[y * kWidth + x] == 0 && Distance(0, want) > GetParam().tolerance) ++black;
+      if (pixels[y * Width + x] == 0 && Distance(0, want) > GetParam().Tolerance) ++black;
     }
-  EXPECT_LE(worst, GetParam().tolerance) << "the most a channel is off";
-  EXPECT_LE(total / (kWidth * (kHeight - 24)), GetParam().average) << "on average";
+  EXPECT_LE(worst, GetParam().Tolerance) << "the most a channel is off";
+  EXPECT_LE(total / (Width * (Height - 24)), GetParam().Average) << "on average";
   EXPECT_EQ(black, 0) << "pixels left black";
 
   // The splash still follows its status file, and ends within a tick of its deletion.
@@ -114,23 +114,23 @@ TEST_P(DepthTest, ThePicturePaintsWithinASecondInItsNearestColours) {
 }
 
 TEST_P(DepthTest, TheMessageBoxIsInItsOwnColours) {
-  ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().screen));
+  ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().Screen));
   // A picture that is no bitmap: the box of an error, with its stop sign.
-  WriteWorkFile(kPicture, std::string("GIF89a, certainly not a bitmap"));
+  WriteWorkFile(Picture, std::string("GIF89a, certainly not a bitmap"));
   InstallIdleTarget();
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   const Geometry geometry = GeometryOf(box);
   const auto pixels = Grab(geometry);
-  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(geometry.width * geometry.height));
-  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * geometry.width + x)]; };
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(geometry.Width * geometry.Height));
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * geometry.Width + x)]; };
   // Where the box's layout puts its face, the stop sign's disc, the OK button and its frame.
-  const int buttonLeft = (geometry.width - 75) / 2, buttonTop = geometry.height - 16 - 23;
+  const int buttonLeft = (geometry.Width - 75) / 2, buttonTop = geometry.Height - 16 - 23;
   struct Spot {
-    const char* what;
-    int x, y;
-    std::uint32_t colour;
+    const char* What;
+    int X, Y;
+    std::uint32_t Colour;
   };
   const Spot spots[] = {
       {"face", 4, 4, 0xF0F0F0},
@@ -140,28 +140,28 @@ TEST_P(DepthTest, TheMessageBoxIsInItsOwnColours) {
       {"button frame", buttonLeft, buttonTop + 11, 0x0078D7},
   };
   for (const Spot& spot : spots)
-    EXPECT_LE(Distance(at(spot.x, spot.y), spot.colour), GetParam().tolerance)
-        << spot.what << " is " << std::hex << at(spot.x, spot.y) << ", not near " << spot.colour;
+    EXPECT_LE(Distance(at(spot.X, spot.Y), spot.Colour), GetParam().Tolerance)
+        << spot.What << " is " << std::hex << at(spot.X, spot.Y) << ", not near " << spot.Colour;
   PressKey(XK_Return);
   EXPECT_EQ(WaitForExit(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DepthTest, ::testing::ValuesIn(kDepths),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, DepthTest, ::testing::ValuesIn(Depths),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.Name); });
 
 // Two monitors side by side, the primary on the right, as `xrandr --setmonitor` makes them.
 void SetMonitors(Display* display, int screenWidth, int screenHeight) {
   const Window root = DefaultRootWindow(display);
   struct Half {
-    const char* name;
-    int x;
-    bool primary;
+    const char* Name;
+    int X;
+    bool Primary;
   };
   for (const Half half : {Half{"LEFT", 0, false}, Half{"RIGHT", screenWidth / 2, true}}) {
     XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
-    monitor->name = XInternAtom(display, half.name, False);
-    monitor->primary = half.primary;
-    monitor->x = half.x;
+    monitor->name = XInternAtom(display, half.Name, False);
+    monitor->primary = half.Primary;
+    monitor->x = half.X;
     monitor->y = 0;
     monitor->width = screenWidth / 2;
     monitor->height = screenHeight;
@@ -184,59 +184,59 @@ TEST_F(ScreensTest, TwoMonitorsCentreTheSplashAndItsBoxOnThePrimaryOne) {
   XRRFreeMonitors(monitors);
   ASSERT_TRUE(rightIsPrimary) << "the server did not take the monitors";
 
-  WritePicture(kPicture, kWidth, kHeight);
+  WritePicture(Picture, Width, Height);
   InstallIdleTarget();
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
   ASSERT_NE(window, None);
   const Geometry splash = GeometryOf(window);
-  EXPECT_EQ(splash.x, 1280 + (1280 - kWidth) / 2);
-  EXPECT_EQ(splash.y, (1024 - kHeight) / 2);
+  EXPECT_EQ(splash.X, 1280 + (1280 - Width) / 2);
+  EXPECT_EQ(splash.Y, (1024 - Height) / 2);
   std::remove(WorkPath("waiting.tmp").c_str());
   EXPECT_EQ(WaitForExit(), 0);
 
-  std::remove(WorkPath(kPicture).c_str());
+  std::remove(WorkPath(Picture).c_str());
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   const Geometry dialog = GeometryOf(box);
-  EXPECT_EQ(dialog.x, 1280 + (1280 - dialog.width) / 2);
-  EXPECT_EQ(dialog.y, (1024 - dialog.height) / 2);
+  EXPECT_EQ(dialog.X, 1280 + (1280 - dialog.Width) / 2);
+  EXPECT_EQ(dialog.Y, (1024 - dialog.Height) / 2);
   PressKey(XK_Escape);
   EXPECT_EQ(WaitForExit(), 1);
 }
 
 struct LongNameCase {
-  const char* name;
-  const char* screen;  // nullptr: the test command's own
-  std::size_t length;
-  const char* unit;  // repeated to that length
+  const char* Name;
+  const char* Screen;  // nullptr: the test command's own
+  std::size_t Length;
+  const char* Unit;  // repeated to that length
 };
 
-void PrintTo(const LongNameCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LongNameCase& c, std::ostream* out) { *out << c.Name; }
 
 class LongNameTest : public ScreensTest, public ::testing::WithParamInterface<LongNameCase> {};
 
 TEST_P(LongNameTest, TheMessageBoxStaysOnTheScreenWithItsButton) {
-  if (GetParam().screen) {
-    ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().screen));
+  if (GetParam().Screen) {
+    ASSERT_NO_FATAL_FAILURE(OnServer(GetParam().Screen));
   }
   std::string name;
-  while (name.size() < GetParam().length) name += GetParam().unit;
-  name.resize(GetParam().length);
+  while (name.size() < GetParam().Length) name += GetParam().Unit;
+  name.resize(GetParam().Length);
   WriteWorkFile("LumivelConfiguration.cfg", name + "\nDemo.exe\nHello\n");
   InstallIdleTarget();
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   const Geometry geometry = GeometryOf(box);
-  RecordProperty("box", std::to_string(geometry.width) + "x" + std::to_string(geometry.height));
-  EXPECT_GE(geometry.x, 0);
-  EXPECT_GE(geometry.y, 0);
-  EXPECT_LE(geometry.x + geometry.width, ScreenWidth());
-  EXPECT_LE(geometry.y + geometry.height, ScreenHeight());
+  RecordProperty("box", std::to_string(geometry.Width) + "x" + std::to_string(geometry.Height));
+  EXPECT_GE(geometry.X, 0);
+  EXPECT_GE(geometry.Y, 0);
+  EXPECT_LE(geometry.X + geometry.Width, ScreenWidth());
+  EXPECT_LE(geometry.Y + geometry.Height, ScreenHeight());
   // The OK button's frame is where the layout puts it, on the screen.
-  const int buttonLeft = geometry.x + (geometry.width - 75) / 2, buttonTop = geometry.y + geometry.height - 16 - 23;
+  const int buttonLeft = geometry.X + (geometry.Width - 75) / 2, buttonTop = geometry.Y + geometry.Height - 16 - 23;
   const auto frame = Grab({buttonLeft, buttonTop + 11, 1, 1});
   ASSERT_EQ(frame.size(), 1u);
   EXPECT_LE(Distance(frame[0], 0x0078D7), 4) << "the button frame";
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongNameCase{"ManyWordsOnTheTestScreen", nullptr, 100000, "picture "},
                       LongNameCase{"OneWordOnASmallScreen", "640x480x24", 100000, "W"},
                       LongNameCase{"ShortOnATinyScreen", "320x200x24", 300, "i"}),
-    [](const ::testing::TestParamInfo<LongNameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LongNameCase>& info) { return std::string(info.param.Name); });
 
 // A socket where an X server would listen, that takes connections and never says a word.
 class SilentServer {
@@ -290,7 +290,7 @@ class SilentServer {
 TEST_F(ScreensTest, ADisplayThatNeverAnswersEndsTheSplashWithOneLine) {
   SilentServer silent;
   ASSERT_FALSE(silent.Name().empty());
-  WritePicture(kPicture, 40, 30);
+  WritePicture(Picture, 40, 30);
   InstallIdleTarget();
   const std::string ours = std::getenv("DISPLAY");
   setenv("DISPLAY", silent.Name().c_str(), 1);

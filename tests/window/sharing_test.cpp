@@ -10,7 +10,7 @@
 namespace windowtest {
 namespace {
 
-const char* const kPicture = "LumivelBackgroundPicture.bmp";
+const char* const Picture = "LumivelBackgroundPicture.bmp";
 
 class SharingTest : public SplashTest {
  protected:
@@ -28,9 +28,9 @@ class SharingTest : public SplashTest {
 
 TEST_F(SharingTest, APictureAnotherProcessHoldsOpenForWritingCannotBeOpened) {
   if (!UnderWine()) GTEST_SKIP() << "POSIX has no share modes: nothing refuses the open";
-  WritePicture(kPicture, 120, 90);
+  WritePicture(Picture, 120, 90);
   InstallIdleTarget();
-  const pid_t holder = Hold(kPicture, "write");
+  const pid_t holder = Hold(Picture, "write");
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
@@ -40,12 +40,12 @@ TEST_F(SharingTest, APictureAnotherProcessHoldsOpenForWritingCannotBeOpened) {
   PressKey(XK_Escape);
   EXPECT_EQ(WaitForExit(), 1);
   EXPECT_FALSE(WorkFileExists("waiting.tmp")) << "nothing is written after a failed start";
-  Release(kPicture, holder);
+  Release(Picture, holder);
 }
 
 TEST_F(SharingTest, AStatusFileTheTargetHoldsWithoutSharingEndsTheSplashAtTheNextTick) {
   if (!UnderWine()) GTEST_SKIP() << "POSIX has no share modes: nothing refuses the probe";
-  WritePicture(kPicture, 120, 90);
+  WritePicture(Picture, 120, 90);
   InstallIdleTarget();
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const pid_t holder = Hold("waiting.tmp", "exclusive");
@@ -55,9 +55,9 @@ TEST_F(SharingTest, AStatusFileTheTargetHoldsWithoutSharingEndsTheSplashAtTheNex
 }
 
 TEST_F(SharingTest, ATargetNameWithSpacesIsOneNameAndIsStarted) {
-  WritePicture(kPicture, 120, 90);
+  WritePicture(Picture, 120, 90);
   InstallIdleTarget("My App.exe");
-  WriteWorkFile("LumivelConfiguration.cfg", std::string(kPicture) + "\nMy App.exe\nStarting...\n");
+  WriteWorkFile("LumivelConfiguration.cfg", std::string(Picture) + "\nMy App.exe\nStarting...\n");
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   ASSERT_TRUE(WaitForWorkFile("target.log"));
   EXPECT_EQ(ReadWorkFile("target.log"), ProgramPath(WorkDir()) + "\narg:" + ProgramPath(AppDir() + "/My App.exe") + "\n");
@@ -65,8 +65,8 @@ TEST_F(SharingTest, ATargetNameWithSpacesIsOneNameAndIsStarted) {
 
 TEST_F(SharingTest, ADocumentWithNoProgramToOpenItIsReportedAndEndsWithStatusOne) {
   if (!UnderWine()) GTEST_SKIP() << "on Linux the desktop's opener decides, where there is one";
-  WritePicture(kPicture, 120, 90);
-  WriteWorkFile("LumivelConfiguration.cfg", std::string(kPicture) + "\nnotes.lumivel-test\nHello\n");
+  WritePicture(Picture, 120, 90);
+  WriteWorkFile("LumivelConfiguration.cfg", std::string(Picture) + "\nnotes.lumivel-test\nHello\n");
   std::ofstream(AppDir() + "/notes.lumivel-test") << "a document of a type nothing opens\n";
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);

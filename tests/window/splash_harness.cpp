@@ -57,16 +57,16 @@ const ProgramUnderTest& UnderTest() {
     ProgramUnderTest p;
     const char* windows = std::getenv("LUMIVEL_WINDOWS_BUILD");
     if (windows == nullptr || *windows == '\0') {
-      p.program = LUMIVEL_EXE;
-      p.demo = DEMO_EXE;
+      p.Program = LUMIVEL_EXE;
+      p.Demo = DEMO_EXE;
       return p;
     }
-    p.wine = true;
-    p.program = std::string(windows) + "/lumivel.exe";
-    p.demo = std::string(windows) + "/Demo.exe";
-    p.tool = std::string(windows) + "/window_test_tool.exe";
+    p.Wine = true;
+    p.Program = std::string(windows) + "/lumivel.exe";
+    p.Demo = std::string(windows) + "/Demo.exe";
+    p.Tool = std::string(windows) + "/window_test_tool.exe";
     const char* loader = std::getenv("WINELOADER");
-    p.loader = loader != nullptr && *loader != '\0' ? loader : "/usr/lib/wine/wine64";
+    p.Loader = loader != nullptr && *loader != '\0' ? loader : "/usr/lib/wine/wine64";
     return p;
   }();
   return program;
@@ -81,7 +81,7 @@ void SplashTest::SetUp() {
   fs::create_directories(AppDir());
   fs::create_directories(WorkDir());
   // A copy, not a link: the program finds its target beside the file it was started from.
-  fs::copy_file(UnderTest().program, AppDir() + "/" + ProgramName());
+  fs::copy_file(UnderTest().Program, AppDir() + "/" + ProgramName());
 }
 
 void SplashTest::TearDown() {
@@ -147,7 +147,7 @@ void SplashTest::InstallIdleTarget(const std::string& name) const {
   // The Windows tool plays the same part: it records into target.log and idles until the test's
   // folder is gone.
   if (UnderWine()) {
-    fs::copy_file(UnderTest().tool, path);
+    fs::copy_file(UnderTest().Tool, path);
     return;
   }
   std::ofstream script(path);
@@ -160,7 +160,7 @@ void SplashTest::InstallIdleTarget(const std::string& name) const {
   chmod(path.c_str(), 0755);
 }
 
-void SplashTest::InstallDemo() const { fs::copy_file(UnderTest().demo, AppDir() + "/Demo.exe"); }
+void SplashTest::InstallDemo() const { fs::copy_file(UnderTest().Demo, AppDir() + "/Demo.exe"); }
 
 std::string SplashTest::ProgramPath(const std::string& path) const {
   if (!UnderWine()) return path;
@@ -181,7 +181,7 @@ namespace {
 [[noreturn]] void ExecTool(const std::string& directory, const std::vector<std::string>& arguments, int out) {
   if (out >= 0) dup2(out, 1);
   if (chdir(directory.c_str()) != 0) _exit(127);
-  std::vector<char*> argv{const_cast<char*>(UnderTest().loader.c_str()), const_cast<char*>(UnderTest().tool.c_str())};
+  std::vector<char*> argv{const_cast<char*>(UnderTest().Loader.c_str()), const_cast<char*>(UnderTest().Tool.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
@@ -287,7 +287,7 @@ pid_t SplashTest::Start(bool withDisplay) {
     if (!withDisplay) unsetenv("DISPLAY");
     else if (!serverName_.empty()) setenv("DISPLAY", serverName_.c_str(), 1);
     if (UnderWine()) {
-      const char* loader = UnderTest().loader.c_str();
+      const char* loader = UnderTest().Loader.c_str();
       execl(loader, loader, exe.c_str(), static_cast<char*>(nullptr));
     } else {
       execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -359,9 +359,9 @@ bool AllOneColour(const std::vector<std::uint32_t>& pixels) {
 // What of `area` lies on the screen: XGetImage refuses anything past its edges.
 Geometry OnScreen(Display* display, const Geometry& area) {
   const int screen = DefaultScreen(display);
-  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
-  const int right = std::min(area.x + area.width, DisplayWidth(display, screen));
-  const int bottom = std::min(area.y + area.height, DisplayHeight(display, screen));
+  const int left = std::max(area.X, 0), top = std::max(area.Y, 0);
+  const int right = std::min(area.X + area.Width, DisplayWidth(display, screen));
+  const int bottom = std::min(area.Y + area.Height, DisplayHeight(display, screen));
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
@@ -384,7 +384,7 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
     const Geometry window = GeometryOf(found);
     const Geometry visible = OnScreen(display_, window);
     if (visible.Empty()) return found;
-    if (kind == WindowKind::Main && window.width == pictureWidth_ && window.height == pictureHeight_) {
+    if (kind == WindowKind::Main && window.Width == pictureWidth_ && window.Height == pictureHeight_) {
       if (ShowsWrittenPicture(window)) {
         // The picture shows before the label's font is open: wait for the label's text too, or
         // a second, for a label that has none.
@@ -407,12 +407,12 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
 
 bool SplashTest::ShowsTextInLabelRows(const Geometry& window) {
   // Black text on the pattern's light bottom rows, beyond what a colour cube's rounding explains.
-  constexpr int kTolerance = 96, kMinTextPixels = 5;
+  constexpr int Tolerance = 96, MinTextPixels = 5;
   const Geometry visible = OnScreen(display_, window);
-  const int top = pictureHeight_ - 20, height = std::min(14, visible.height - top);
-  const int width = std::min(visible.width, pictureWidth_) - 8;
-  if (width <= 0 || height <= 0 || visible.x != window.x || visible.y != window.y) return true;
-  const auto got = Grab({window.x + 8, window.y + top, width, height});
+  const int top = pictureHeight_ - 20, height = std::min(14, visible.Height - top);
+  const int width = std::min(visible.Width, pictureWidth_) - 8;
+  if (width <= 0 || height <= 0 || visible.X != window.X || visible.Y != window.Y) return true;
+  const auto got = Grab({window.X + 8, window.Y + top, width, height});
   if (got.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
   int text = 0;
   for (int y = 0; y < height; ++y)
@@ -420,30 +420,30 @@ bool SplashTest::ShowsTextInLabelRows(const Geometry& window) {
       const std::uint32_t have = got[static_cast<std::size_t>(y) * width + x];
       const std::uint32_t want = testsupport::TestPattern(x + 8, y + top, pictureHeight_);
       for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(static_cast<int>((have >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > kTolerance) {
+        if (std::abs(static_cast<int>((have >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > Tolerance) {
           ++text;
           break;
         }
     }
-  return text >= kMinTextPixels;
+  return text >= MinTextPixels;
 }
 
 bool SplashTest::ShowsWrittenPicture(const Geometry& window) {
   // A colour cube of 6 levels is at most one step (51) off in a channel, a 5-bit channel 4.
-  constexpr int kTolerance = 56;
+  constexpr int Tolerance = 56;
   const Geometry visible = OnScreen(display_, window);
-  const int width = std::min(visible.width, pictureWidth_);
-  const int height = std::min(visible.height, pictureHeight_ - 24);
-  if (width <= 0 || height <= 0 || visible.x != window.x || visible.y != window.y) return true;
+  const int width = std::min(visible.Width, pictureWidth_);
+  const int height = std::min(visible.Height, pictureHeight_ - 24);
+  if (width <= 0 || height <= 0 || visible.X != window.X || visible.Y != window.Y) return true;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       const int x = (2 * i + 1) * width / 8, y = (2 * j + 1) * height / 8;
-      const auto got = Grab({window.x + x, window.y + y, 1, 1});
+      const auto got = Grab({window.X + x, window.Y + y, 1, 1});
       if (got.size() != 1) return false;
       const std::uint32_t want = testsupport::TestPattern(x, y, pictureHeight_);
       for (int shift = 0; shift <= 16; shift += 8) {
         const int a = static_cast<int>((got[0] >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > kTolerance) return false;
+        if (std::abs(a - b) > Tolerance) return false;
       }
     }
   return true;
@@ -550,14 +550,14 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
 std::vector<std::uint32_t> SplashTest::Grab(const Geometry& area) {
   std::vector<std::uint32_t> pixels;
   if (area.Empty()) return pixels;
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height,
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.X, area.Y, area.Width, area.Height,
                             AllPlanes, ZPixmap);
   if (!image) return pixels;
   const int screen = DefaultScreen(display_);
   const Visual* visual = DefaultVisual(display_, screen);
-  pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
-  for (int y = 0; y < area.height; ++y)
-    for (int x = 0; x < area.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+  pixels.reserve(static_cast<std::size_t>(area.Width) * area.Height);
+  for (int y = 0; y < area.Height; ++y)
+    for (int x = 0; x < area.Width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
   XDestroyImage(image);
   if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
     const bool plain = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 enum class WindowKind { Main, Dialog };
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
+constexpr bool MeasuresMemory = false;  // the sanitizer's shadow and quarantine dwarf our own use
 #else
-constexpr bool kMeasuresMemory = true;
+constexpr bool MeasuresMemory = true;
 #endif
 
 // Resident memory of a process in KiB, from /proc: "VmRSS" now or "VmHWM" at its peak.
@@ -33,17 +33,17 @@ long MemoryKiB(pid_t pid, const std::string& field);
 // The program the tests drive. LUMIVEL_WINDOWS_BUILD names a Windows build folder (lumivel.exe,
 // Demo.exe and window_test_tool.exe in it) to drive under Wine; otherwise the native build.
 struct ProgramUnderTest {
-  bool wine = false;
-  std::string program;  // copied into each test's app/ folder
-  std::string demo;     // the bundled demo target
-  std::string tool;     // Wine only: the target, file holder and box reader of the tests
-  std::string loader;   // Wine only: the 64-bit loader
+  bool Wine = false;
+  std::string Program;  // copied into each test's app/ folder
+  std::string Demo;     // the bundled demo target
+  std::string Tool;     // Wine only: the target, file holder and box reader of the tests
+  std::string Loader;   // Wine only: the 64-bit loader
 };
 const ProgramUnderTest& UnderTest();
 
 struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
 };
 
 // An X server of the test's own, started by scripts/virtual-display: a screen of another depth or
@@ -90,7 +90,7 @@ class SplashTest : public ::testing::Test {
   // The bundled demo target, as Demo.exe beside the program.
   void InstallDemo() const;
 
-  bool UnderWine() const { return UnderTest().wine; }
+  bool UnderWine() const { return UnderTest().Wine; }
   // How the program names a path of ours: as it is natively, on drive Z: under Wine.
   std::string ProgramPath(const std::string& path) const;
   // The program file's name in app/.
@@ -137,7 +137,7 @@ class SplashTest : public ::testing::Test {
   void StartAndWaitForWindow();
   // The label's band: the window's full width, from the label's top (20 pixels above the
   // bottom edge) to the bottom.
-  Geometry LabelBand() const { return {window_.x, window_.y + window_.height - 20, window_.width, 20}; }
+  Geometry LabelBand() const { return {window_.X, window_.Y + window_.Height - 20, window_.Width, 20}; }
   // What the band shows once the label follows `content`. A marker text first makes sure that
   // the label really changed to this content, even if it looks like the last one. If the marker
   // or the content never showed, the test fails and the result is empty.

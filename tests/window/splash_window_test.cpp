@@ -13,10 +13,10 @@
 namespace windowtest {
 namespace {
 
-const char* const kPicture = "LumivelBackgroundPicture.bmp";
+const char* const Picture = "LumivelBackgroundPicture.bmp";
 
 TEST_F(SplashTest, ShowsThePictureCentredBorderlessAndOnTop) {
-  WritePicture(kPicture, 400, 300);
+  WritePicture(Picture, 400, 300);
   InstallIdleTarget();
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
@@ -25,10 +25,10 @@ TEST_F(SplashTest, ShowsThePictureCentredBorderlessAndOnTop) {
   const Geometry geometry = GeometryOf(window);
   const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
   const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
-  EXPECT_EQ(geometry.width, 400);
-  EXPECT_EQ(geometry.height, 300);
-  EXPECT_EQ(geometry.x, (screenWidth - 400) / 2);
-  EXPECT_EQ(geometry.y, (screenHeight - 300) / 2);
+  EXPECT_EQ(geometry.Width, 400);
+  EXPECT_EQ(geometry.Height, 300);
+  EXPECT_EQ(geometry.X, (screenWidth - 400) / 2);
+  EXPECT_EQ(geometry.Y, (screenHeight - 300) / 2);
 
   const auto state = AtomListProperty(window, "_NET_WM_STATE");
   EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE"), state.end());
@@ -42,20 +42,20 @@ TEST_F(SplashTest, ShowsThePictureCentredBorderlessAndOnTop) {
 }
 
 TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
-  constexpr int kWidth = 400, kHeight = 300;
-  WritePicture(kPicture, kWidth, kHeight);
+  constexpr int Width = 400, Height = 300;
+  WritePicture(Picture, Width, Height);
   InstallIdleTarget();
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
   ASSERT_NE(window, None);
   const Geometry geometry = GeometryOf(window);
   const auto pixels = Grab(geometry);
-  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(Width * Height));
 
-  int firstTextColumn = kWidth, firstTextRow = kHeight, lastTextRow = -1;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      if (pixels[y * kWidth + x] == testsupport::TestPattern(x, y, kHeight)) continue;
+  int firstTextColumn = Width, firstTextRow = Height, lastTextRow = -1;
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      if (pixels[y * Width + x] == testsupport::TestPattern(x, y, Height)) continue;
       firstTextColumn = std::min(firstTextColumn, x);
       firstTextRow = std::min(firstTextRow, y);
       lastTextRow = std::max(lastTextRow, y);
@@ -66,7 +66,7 @@ TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
   EXPECT_LE(firstTextColumn, 10);
   EXPECT_GE(firstTextRow, 280);
   EXPECT_LE(firstTextRow, 284);
-  EXPECT_LT(lastTextRow, kHeight);
+  EXPECT_LT(lastTextRow, Height);
   EXPECT_GT(lastTextRow, firstTextRow + 4) << "a line of 11-pixel text";
 }
 
@@ -74,8 +74,8 @@ TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
 // complete holds the picture, with the text drawn over it: no pixel of the picture is cleared,
 // repainted in another colour or drawn twice over (text only darkens the light band).
 TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickering) {
-  constexpr int kWidth = 400, kHeight = 300;
-  WritePicture(kPicture, kWidth, kHeight);
+  constexpr int Width = 400, Height = 300;
+  WritePicture(Picture, Width, Height);
   InstallIdleTarget();
   Start();
   Window window = None;
@@ -84,8 +84,8 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
     std::this_thread::sleep_for(1ms);
   ASSERT_NE(window, None);
   const Geometry geometry = GeometryOf(window);
-  ASSERT_EQ(geometry.width, kWidth);
-  ASSERT_EQ(geometry.height, kHeight);
+  ASSERT_EQ(geometry.Width, Width);
+  ASSERT_EQ(geometry.Height, Height);
 
   // Frames as fast as the server hands them out, from the first that shows the whole picture
   // outside the label's rows to the first whose label rows hold its text.
@@ -93,19 +93,19 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
   bool labelShown = false;
   std::vector<std::uint32_t> previous;
   const auto keepsItsText = [&](const std::vector<std::uint32_t>& frame) {
-    for (int i = 0; i < kWidth * kHeight; ++i)
-      if (previous[i] != testsupport::TestPattern(i % kWidth, i / kWidth, kHeight) && frame[i] != previous[i])
+    for (int i = 0; i < Width * Height; ++i)
+      if (previous[i] != testsupport::TestPattern(i % Width, i / Width, Height) && frame[i] != previous[i])
         return ::testing::AssertionFailure()
-               << "pixel " << i % kWidth << "," << i / kWidth << " changed after it showed text";
+               << "pixel " << i % Width << "," << i / Width << " changed after it showed text";
     return ::testing::AssertionSuccess();
   };
   while (!labelShown && std::chrono::steady_clock::now() < deadline) {
     const auto frame = Grab(geometry);
-    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight));
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(Width * Height));
     bool picture = true;
-    for (int y = 0; y < kHeight - 24 && picture; ++y)
-      for (int x = 0; x < kWidth && picture; ++x)
-        picture = frame[y * kWidth + x] == testsupport::TestPattern(x, y, kHeight);
+    for (int y = 0; y < Height - 24 && picture; ++y)
+      for (int x = 0; x < Width && picture; ++x)
+        picture = frame[y * Width + x] == testsupport::TestPattern(x, y, Height);
     if (!picture) {
       ASSERT_EQ(framesWithPicture, 0) << "the picture was on screen and then was not";
       continue;
@@ -114,15 +114,15 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
       ASSERT_TRUE(keepsItsText(frame)) << "frame " << framesWithPicture;
     }
     int text = 0;
-    for (int y = kHeight - 24; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const std::uint32_t have = frame[y * kWidth + x], want = testsupport::TestPattern(x, y, kHeight);
+    for (int y = Height - 24; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        const std::uint32_t have = frame[y * Width + x], want = testsupport::TestPattern(x, y, Height);
         if (have == want) continue;
         // A text pixel: black blended over the picture, within the label's rows, every channel
         // at most the picture's own.
         const bool darker = (have & 0xFF) <= (want & 0xFF) && (have >> 8 & 0xFF) <= (want >> 8 & 0xFF) &&
                             (have >> 16 & 0xFF) <= (want >> 16 & 0xFF);
-        ASSERT_TRUE(darker && x >= 8 && y >= kHeight - 20)
+        ASSERT_TRUE(darker && x >= 8 && y >= Height - 20)
             << "pixel " << x << "," << y << " is neither the picture nor text over it, frame " << framesWithPicture;
         ++text;
       }
@@ -137,40 +137,40 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
 TEST_F(SplashTest, PictureWiderThanTheScreenStartsAtTheLeftEdgeAndStaysCentredVertically) {
   const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
   const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
-  WritePicture(kPicture, screenWidth + 120, 200);
+  WritePicture(Picture, screenWidth + 120, 200);
   InstallIdleTarget();
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
   ASSERT_NE(window, None);
   const Geometry geometry = GeometryOf(window);
-  EXPECT_EQ(geometry.x, 0);
-  EXPECT_EQ(geometry.y, (screenHeight - 200) / 2);
-  EXPECT_EQ(geometry.width, screenWidth + 120);
+  EXPECT_EQ(geometry.X, 0);
+  EXPECT_EQ(geometry.Y, (screenHeight - 200) / 2);
+  EXPECT_EQ(geometry.Width, screenWidth + 120);
 }
 
 struct FailureCase {
-  const char* name;
-  std::vector<std::uint8_t> picture;  // empty: no picture file at all
-  const char* message;
-  unsigned long answer;
+  const char* Name;
+  std::vector<std::uint8_t> Picture;  // empty: no picture file at all
+  const char* Message;
+  unsigned long Answer;
 };
 
-void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.Name; }
 
 class StartupFailureTest : public SplashTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartupFailureTest, ShowsOneBoxWithoutTheWindowAndEndsWithStatusOne) {
   const FailureCase& failure = GetParam();
-  if (!failure.picture.empty()) WriteWorkFile(kPicture, failure.picture);
+  if (!failure.Picture.empty()) WriteWorkFile(Picture, failure.Picture);
   InstallIdleTarget();
   Start();
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   EXPECT_EQ(TextProperty(box, "_NET_WM_NAME"), "Lumivel");
-  EXPECT_EQ(MessageText(box), failure.message);
+  EXPECT_EQ(MessageText(box), failure.Message);
   EXPECT_EQ(FindWindow(WindowKind::Main), static_cast<Window>(None)) << "the splash window never shows";
 
-  PressKey(failure.answer);
+  PressKey(failure.Answer);
   EXPECT_EQ(WaitForExit(), 1);
   EXPECT_FALSE(WorkFileExists("waiting.tmp")) << "nothing is written after a failed start";
   EXPECT_FALSE(WorkFileExists("target.log")) << "nothing is launched after a failed start";
@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotABitmap", Bytes("GIF89a, certainly not a bitmap"), "Bitmap image is not valid.",
                     XK_Return},
         FailureCase{"CutShort", Bytes("BM\x10\x00"), "Stream read error.", XK_space}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SplashTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZero) {
-  WritePicture(kPicture, 120, 90);
+  WritePicture(Picture, 120, 90);
   InstallIdleTarget();
   Start();
   const Window window = WaitForWindow(WindowKind::Main);
@@ -210,7 +210,7 @@ TEST_F(SplashTest, TheWindowManagersCloseRequestEndsTheProgramWithStatusZero) {
 }
 
 TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
-  WriteWorkFile(kPicture, std::string());
+  WriteWorkFile(Picture, std::string());
   InstallIdleTarget();
   Start();
   EXPECT_EQ(WaitForExit(800ms), std::nullopt) << "still running, no crash";
@@ -225,7 +225,7 @@ TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
 
 TEST_F(SplashTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {
   if (UnderWine()) GTEST_SKIP() << "a Windows program always has a desktop; Wine itself needs the display";
-  WritePicture(kPicture, 40, 30);
+  WritePicture(Picture, 40, 30);
   InstallIdleTarget();
   Start(false);
   EXPECT_EQ(WaitForExit(), 1);

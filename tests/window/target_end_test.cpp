@@ -12,14 +12,14 @@ namespace {
 
 // How the target ends: natively a shell script's body, under Wine the test tool's plan.
 struct TargetEnd {
-  const char* name;
-  const char* script;
-  const char* plan;  // null: Windows has no way to end like this
-  const char* nativeReport;
-  const char* windowsReport;
+  const char* Name;
+  const char* Script;
+  const char* Plan;  // null: Windows has no way to end like this
+  const char* NativeReport;
+  const char* WindowsReport;
 };
 
-void PrintTo(const TargetEnd& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TargetEnd& c, std::ostream* out) { *out << c.Name; }
 
 class TargetEndTest : public SplashTest, public ::testing::WithParamInterface<TargetEnd> {
  protected:
@@ -31,13 +31,13 @@ class TargetEndTest : public SplashTest, public ::testing::WithParamInterface<Ta
   // Installs Demo.exe that ends as `end` says; false when it cannot end so on this system.
   bool InstallEndingTarget(const TargetEnd& end) {
     if (UnderWine()) {
-      if (!end.plan) return false;
+      if (!end.Plan) return false;
       InstallIdleTarget();
-      WriteWorkFile("target.plan", std::string(end.plan));
+      WriteWorkFile("target.plan", std::string(end.Plan));
       return true;
     }
     const std::string path = AppDir() + "/Demo.exe";
-    std::ofstream(path) << "#!/bin/sh\n" << end.script << "\n";
+    std::ofstream(path) << "#!/bin/sh\n" << end.Script << "\n";
     chmod(path.c_str(), 0755);
     return true;
   }
@@ -51,7 +51,7 @@ TEST_P(ReportedEndTest, IsReportedWithTheLaunchPathAndEndsWithStatusOne) {
   const Window box = WaitForWindow(WindowKind::Dialog);
   ASSERT_NE(box, None);
   EXPECT_EQ(MessageText(box), "The program ended before it was ready: " + ProgramPath(AppDir() + "/Demo.exe") + " (" +
-                                  (UnderWine() ? GetParam().windowsReport : GetParam().nativeReport) + ")");
+                                  (UnderWine() ? GetParam().WindowsReport : GetParam().NativeReport) + ")");
   PressKey(XK_Return);
   EXPECT_EQ(WaitForExit(), 1);
   EXPECT_TRUE(WorkFileExists("waiting.tmp")) << "the status file stays as it is";
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetEnd{"ExitsWithStatusThree", "exit 3", "exit 3", "exit status 3", "exit status 3"},
                       TargetEnd{"Crashes", "kill -SEGV $$", "crash", "SIGSEGV", "exit status 0xC0000005"},
                       TargetEnd{"IsKilled", "kill -KILL $$", nullptr, "SIGKILL", nullptr}),
-    [](const ::testing::TestParamInfo<TargetEnd>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TargetEnd>& info) { return std::string(info.param.Name); });
 
 class UnreportedEndTest : public TargetEndTest {};
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "hand-over", nullptr, nullptr},
         TargetEnd{"DeletesTheFileThenCrashes", "rm -f waiting.tmp\nkill -SEGV $$", "ready-then-crash", nullptr,
                   nullptr}),
-    [](const ::testing::TestParamInfo<TargetEnd>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TargetEnd>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace windowtest

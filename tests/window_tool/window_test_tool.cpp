@@ -55,7 +55,7 @@ void WriteReplacing(const std::string& name, const std::string& content) {
 }
 
 // The status a process that made an access violation ends with, when no debugger takes it.
-constexpr UINT kAccessViolation = 0xC0000005;
+constexpr UINT AccessViolation = 0xC0000005;
 
 std::string ReadSmallFile(const std::string& name) {
   HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -75,10 +75,10 @@ void FollowPlan(const char* self) {
   if (plan.rfind("exit ", 0) == 0) ExitProcess(static_cast<UINT>(std::atoi(plan.c_str() + 5)));
   // TerminateProcess with the exception's code, as the system ends a crashed process, without
   // the debugger Wine would start for a real crash.
-  if (plan == "crash") TerminateProcess(GetCurrentProcess(), kAccessViolation);
+  if (plan == "crash") TerminateProcess(GetCurrentProcess(), AccessViolation);
   if (plan == "ready-then-crash") {
     DeleteFileA("waiting.tmp");
-    TerminateProcess(GetCurrentProcess(), kAccessViolation);
+    TerminateProcess(GetCurrentProcess(), AccessViolation);
   }
   if (plan == "hand-over") {
     std::string command = std::string("\"") + self + "\" delete-later waiting.tmp";
