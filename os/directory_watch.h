@@ -2,8 +2,10 @@
 // Change notices for one file of the current directory.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "os/owned_handle.h"
 
 namespace os {
 
@@ -14,35 +16,36 @@ namespace os {
 // as a probe for update does, is no change.
 class DirectoryWatch {
  public:
-  using Native = std::intptr_t;
-  static constexpr Native Invalid = -1;
+  using Native = OwnedHandle::Native;
+  static constexpr Native Invalid = OwnedHandle::Invalid;
 
   // Without notices (the system or the file system has none): no handle, and never a change.
   DirectoryWatch() = default;
   explicit DirectoryWatch(const std::string& name);
-  ~DirectoryWatch();
-  DirectoryWatch(DirectoryWatch&& other) noexcept;
-  DirectoryWatch& operator=(DirectoryWatch&& other) noexcept;
-  DirectoryWatch(const DirectoryWatch&) = delete;
-  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+  // The bookkeeping goes first: on Windows its read, still pending, signals the handle's event.
+  ~DirectoryWatch() { state_.reset(); }
+  DirectoryWatch(DirectoryWatch&& other) noexcept = default;
+  DirectoryWatch& operator=(DirectoryWatch&& other) noexcept = default;
 
-  explicit operator bool() const { return handle_ != Invalid; }
-  // What a message loop waits on: a descriptor that turns readable (POSIX), an event that turns
+  explicit operator bool() const { return static_cast<bool>(handle_); }
+  // What a message loop waits on: a descriptor that turns readable (Linux), an event that turns
   // signalled (Windows), when notices have arrived.
-  Native Handle() const { return handle_; }
+  Native Handle() const { return handle_.Get(); }
 
   // Takes every notice that has arrived, without waiting: true when one of them is a change of
   // the file (or when notices were lost, so one may have been).
   bool TakeChanges();
 
-  // Each system's own bookkeeping, defined beside its implementation.
+  // Each system's own bookkeeping and its release, defined beside its implementation.
   struct State;
+  struct StateRelease {
+    void operator()(State* state) const;
+  };
 
  private:
-  void Release();
-
-  Native handle_ = Invalid;
-  State* state_ = nullptr;
+  // Before handle_, so that a move's assignment, too, lets go of the old state before its event.
+  std::unique_ptr<State, StateRelease> state_;
+  OwnedHandle handle_;
 };
 
 }  // namespace os

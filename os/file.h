@@ -7,27 +7,24 @@
 #include <optional>
 #include <string>
 
+#include "os/owned_handle.h"
+
 namespace os {
 
 // Owns an open file and closes it when it goes, so a file is closed by whoever opened it.
 // Moving it hands the file on; only the last owner closes it.
 class File {
  public:
-  // A descriptor on POSIX, a HANDLE on Windows; -1 is the invalid value of both.
-  using Native = std::intptr_t;
-  static constexpr Native Invalid = -1;
+  // A descriptor on Linux, a HANDLE on Windows; -1 is the invalid value of both.
+  using Native = OwnedHandle::Native;
+  static constexpr Native Invalid = OwnedHandle::Invalid;
 
   File() = default;
   explicit File(Native native) : native_(native) {}
-  ~File() { Close(); }
-  File(File&& other) noexcept : native_(other.native_) { other.native_ = Invalid; }
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
 
-  explicit operator bool() const { return native_ != Invalid; }
-  Native Get() const { return native_; }
-  void Close();
+  explicit operator bool() const { return static_cast<bool>(native_); }
+  Native Get() const { return native_.Get(); }
+  void Close() { native_.Reset(); }
 
   // Reads up to `count` bytes from the current position: the number read, 0 at the end of the
   // data, -1 on an error. Interrupted reads are retried.
@@ -36,7 +33,7 @@ class File {
   enum class ReadAtResult { Complete, EndOfFile, Error };
   // Reads exactly `count` bytes at `offset`; EndOfFile when the file ends first (it is shorter
   // than its size said, or shrank since). The current position is the system's affair after it
-  // (POSIX keeps it, Windows moves it), so a file is read either this way or with Read.
+  // (Linux keeps it, Windows moves it), so a file is read either this way or with Read.
   ReadAtResult ReadAt(std::uint64_t offset, void* out, std::size_t count) const;
 
   // Writes every byte or reports that it could not.
@@ -45,7 +42,7 @@ class File {
   std::optional<std::uint64_t> Size() const;
 
  private:
-  Native native_ = Invalid;
+  OwnedHandle native_;
 };
 
 // The name counts only up to its first zero byte in every function below, as for any C string.
@@ -71,7 +68,7 @@ File OpenForUpdate(const std::string& name);
 // names is never opened, written or created.
 File CreateOrTruncate(const std::string& name);
 
-// Puts `from` in the place of `to` in one step, replacing `to` if it exists.
-bool ReplaceFile(const std::string& from, const std::string& to);
+// Renames `from` to `to` in one step, replacing `to` if it exists.
+bool RenameOnto(const std::string& from, const std::string& to);
 
 }  // namespace os

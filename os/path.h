@@ -6,7 +6,7 @@
 
 namespace os {
 
-// The characters that end a path's directory part: '/' on POSIX; the backslash and the drive
+// The characters that end a path's directory part: '/' on Linux; the backslash and the drive
 // colon on Windows.
 extern const char* const PathDelimiters;
 

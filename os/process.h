@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "os/owned_handle.h"
+
 namespace os {
 
-// How a program ended: its exit status, or the signal that ended it (POSIX only).
+// How a program ended: its exit status, or the signal that ended it (Linux only).
 struct ProcessEnd {
-  bool bySignal = false;
-  std::uint32_t code = 0;  // the exit status, or the signal's number
+  bool BySignal = false;
+  std::uint32_t Code = 0;  // the exit status, or the signal's number
 
-  bool Success() const { return !bySignal && code == 0; }
+  bool Success() const { return !BySignal && Code == 0; }
 };
 
 // As a user reads it: "exit status 3", or the signal's name ("SIGSEGV"). A Windows status that
@@ -23,33 +25,29 @@ std::string Describe(const ProcessEnd& end);
 // Owns a started program's handle; the program runs on when this goes.
 class Process {
  public:
-  using Native = std::intptr_t;
-  static constexpr Native Invalid = -1;
+  using Native = OwnedHandle::Native;
+  static constexpr Native Invalid = OwnedHandle::Invalid;
 
   Process() = default;
-  // POSIX: the child's process id, and a descriptor that turns readable when it ends (-1 where
+  // Linux: the child's process id, and a descriptor that turns readable when it ends (-1 where
   // the system has none). Windows: the process handle, twice.
   Process(std::intptr_t id, Native waitHandle) : id_(id), wait_(waitHandle) {}
-  ~Process() { Release(); }
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
 
-  explicit operator bool() const { return id_ != Invalid; }
-  // What a message loop waits on: readable (POSIX) or signalled (Windows) once the program has
+  explicit operator bool() const { return static_cast<bool>(id_); }
+  // What a message loop waits on: readable (Linux) or signalled (Windows) once the program has
   // ended. Invalid when there is none to wait on: then ask Ended() from time to time.
-  Native WaitHandle() const { return wait_; }
+  Native WaitHandle() const { return wait_.Get(); }
 
   // Without waiting: how it ended, once it has (the first answer collects it, and later calls
   // give the same); nothing while it runs.
   std::optional<ProcessEnd> Ended();
 
  private:
-  void Release();
-
-  std::intptr_t id_ = Invalid;
-  Native wait_ = Invalid;
+  // What Ended() asks: the process id on Linux, which holds nothing; the handle on Windows, which
+  // wait_ holds.
+  Owned<KeepNative> id_;
+  // The one the system holds for us: the pidfd on Linux, the process handle on Windows.
+  OwnedHandle wait_;
   std::optional<ProcessEnd> end_;
 };
 

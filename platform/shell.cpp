@@ -1,38 +1,48 @@
-// Portable only. ShellExecuteA checks what it is asked and forwards to the system's desktop open.
+// Portable only. ShellExecuteExA checks what it is asked, forwards to the system's desktop open
+// and answers in the shell's own codes.
 #include "platform/shell.h"
 
 #include <cstring>
+#include <utility>
 
 #include "os/desktop.h"
 
 namespace platform {
-
-static_assert(SE_ERR_FNF == os::OpenNotFound && SE_ERR_ACCESSDENIED == os::OpenAccessDenied &&
-              SE_ERR_NOASSOC == os::OpenNoAssociation);
-
 namespace {
 
-std::intptr_t Open(void* owner, const char* verb, const char* file, const char* parameters,
-                   const char* directory, os::Process* started) {
-  if (verb == nullptr || std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
-  // The target gets no arguments and starts in our own directory; nothing else is supported.
-  if (owner != nullptr || parameters != nullptr || directory != nullptr) return SE_ERR_NOASSOC;
-  if (file == nullptr || *file == '\0') return SE_ERR_FNF;
-  return os::OpenWithDesktop(file, started);
+// The smallest value that means success.
+constexpr std::intptr_t Started = 33;
+
+std::intptr_t ShellCode(os::OpenResult result) {
+  switch (result) {
+    case os::OpenResult::Started:
+      return Started;
+    case os::OpenResult::NotFound:
+      return SE_ERR_FNF;
+    case os::OpenResult::AccessDenied:
+      return SE_ERR_ACCESSDENIED;
+    case os::OpenResult::NoAssociation:
+      return SE_ERR_NOASSOC;
+  }
+  return SE_ERR_ACCESSDENIED;
 }
 
 }  // namespace
 
-std::intptr_t ShellExecuteA(void* owner, const char* verb, const char* file, const char* parameters,
-                            const char* directory, int /*show*/) {
-  return Open(owner, verb, file, parameters, directory, nullptr);
-}
-
 bool ShellExecuteExA(SHELLEXECUTEINFOA* info) {
-  const bool follow = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
   info->hProcess = os::Process();
-  info->hInstApp = Open(info->hwnd, info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory,
-                        follow ? &info->hProcess : nullptr);
+  if (info->lpVerb == nullptr || std::strcmp(info->lpVerb, "open") != 0) {
+    info->hInstApp = SE_ERR_NOASSOC;
+  } else if (info->hwnd != nullptr || info->lpParameters != nullptr || info->lpDirectory != nullptr) {
+    // The target gets no arguments and starts in our own directory; nothing else is supported.
+    info->hInstApp = SE_ERR_NOASSOC;
+  } else if (info->lpFile == nullptr || *info->lpFile == '\0') {
+    info->hInstApp = SE_ERR_FNF;
+  } else {
+    os::Opened opened = os::OpenWithDesktop(info->lpFile, (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0);
+    info->hInstApp = ShellCode(opened.Result);
+    info->hProcess = std::move(opened.Program);
+  }
   return info->hInstApp > 32;
 }
 

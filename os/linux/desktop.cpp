@@ -21,17 +21,17 @@ namespace os {
 namespace {
 
 // The directory list execvp falls back to when PATH is unset.
-constexpr const char* kDefaultPath = "/bin:/usr/bin";
+constexpr const char* DefaultPath = "/bin:/usr/bin";
 
 bool IsExecutableFile(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
-// Looked up here, not by posix_spawnp: a miss must become OpenNoAssociation rather than a failed exec,
+// Looked up here, not by posix_spawnp: a miss must be NoAssociation rather than a failed exec,
 // and posix_spawnp would hand a file the kernel cannot run to /bin/sh.
 std::string FindOnPath(const char* name) {
   const char* env = std::getenv("PATH");
-  const std::string path = env ? env : kDefaultPath;
+  const std::string path = env ? env : DefaultPath;
   std::size_t begin = 0;
   while (begin <= path.size()) {
     std::size_t end = path.find(':', begin);
@@ -101,11 +101,11 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   Launch job{program.c_str(), argv.data(), 0};
 
-  constexpr std::size_t kStackSize = 64 * 1024;
-  void* stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  constexpr std::size_t StackSize = 64 * 1024;
+  void* stack = mmap(nullptr, StackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) return errno;
   // CLONE_VM | CLONE_VFORK: the child runs in our memory and we sleep until it has exited.
-  const pid_t child = clone(SpawnDetached, static_cast<char*>(stack) + kStackSize,
+  const pid_t child = clone(SpawnDetached, static_cast<char*>(stack) + StackSize,
                             CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
   const int cloneError = errno;
   if (child > 0) {
@@ -113,7 +113,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  munmap(stack, kStackSize);
+  munmap(stack, StackSize);
   return child > 0 ? job.error : cloneError;
 }
 
@@ -135,23 +135,32 @@ int SpawnFollowed(const std::string& program, Process& started) {
 
 }  // namespace
 
-std::intptr_t OpenWithDesktop(const std::string& file, Process* started) {
+Opened OpenWithDesktop(const std::string& file, bool follow) {
+  Opened opened;
   // stat follows symlinks, so a link is judged by what it points at.
   struct stat st;
-  if (stat(file.c_str(), &st) != 0) return errno == EACCES ? OpenAccessDenied : OpenNotFound;
+  if (stat(file.c_str(), &st) != 0) {
+    opened.Result = errno == EACCES ? OpenResult::AccessDenied : OpenResult::NotFound;
+    return opened;
+  }
 
   if (IsExecutableFile(st)) {
     // A name without '/' is still taken from the current directory: execv does not search PATH.
-    const int error = started ? SpawnFollowed(file, *started) : Spawn(file, {file});
-    return error == 0 ? OpenStarted : OpenAccessDenied;
+    const int error = follow ? SpawnFollowed(file, opened.Program) : Spawn(file, {file});
+    opened.Result = error == 0 ? OpenResult::Started : OpenResult::AccessDenied;
+    return opened;
   }
 
   const std::string opener = FindOnPath("xdg-open");
-  if (opener.empty()) return OpenNoAssociation;
+  if (opener.empty()) {
+    opened.Result = OpenResult::NoAssociation;
+    return opened;
+  }
   // xdg-open reads a leading '-' as an option and "word:" as a URL; "./" keeps a relative name a
   // plain file without changing what it names.
   const std::string document = file[0] == '/' ? file : "./" + file;
-  return Spawn(opener, {opener, document}) == 0 ? OpenStarted : OpenAccessDenied;
+  opened.Result = Spawn(opener, {opener, document}) == 0 ? OpenResult::Started : OpenResult::AccessDenied;
+  return opened;
 }
 
 }  // namespace os

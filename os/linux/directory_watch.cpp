@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace os {
 
@@ -23,14 +25,14 @@ struct DirectoryWatch::State {
 
 namespace {
 
-constexpr std::uint32_t kNameMask = IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ONLYDIR;
+constexpr std::uint32_t NameMask = IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE | IN_ONLYDIR;
 // The close after writing, not each write: a writer that truncates and then writes is read once
 // it has finished. IN_MODIFY only tells a writer's close from a probe's.
-constexpr std::uint32_t kFileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+constexpr std::uint32_t FileMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
 
 // Moves the file watch to whatever the name stands for now.
 void WatchFile(int fd, DirectoryWatch::State& state) {
-  const int now = inotify_add_watch(fd, state.name.c_str(), kFileMask);
+  const int now = inotify_add_watch(fd, state.name.c_str(), FileMask);
   // The file that was there before may live on under another name: its writes are not ours.
   if (state.file >= 0 && state.file != now) inotify_rm_watch(fd, state.file);
   state.file = now;
@@ -40,32 +42,24 @@ void WatchFile(int fd, DirectoryWatch::State& state) {
 }  // namespace
 
 DirectoryWatch::DirectoryWatch(const std::string& name) {
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return;
-  auto* state = new State{name.substr(0, std::strlen(name.c_str()))};
+  OwnedHandle fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!fd) return;
+  std::unique_ptr<State, StateRelease> state(new State{name.substr(0, std::strlen(name.c_str()))});
   // Out of watches (fs.inotify.max_user_watches), or a file system without notices: no watch,
   // and the caller's polling is all there is.
-  state->directory = inotify_add_watch(fd, ".", kNameMask);
-  if (state->directory < 0 || state->name.empty()) {
-    close(fd);
-    delete state;
-    return;
-  }
-  WatchFile(fd, *state);
-  handle_ = fd;
-  state_ = state;
+  state->directory = inotify_add_watch(static_cast<int>(fd.Get()), ".", NameMask);
+  if (state->directory < 0 || state->name.empty()) return;
+  WatchFile(static_cast<int>(fd.Get()), *state);
+  state_ = std::move(state);
+  handle_ = std::move(fd);
 }
 
-void DirectoryWatch::Release() {
-  if (handle_ != Invalid) close(static_cast<int>(handle_));
-  handle_ = Invalid;
-  delete state_;
-  state_ = nullptr;
-}
+// The watches inside it went with the descriptor.
+void DirectoryWatch::StateRelease::operator()(State* state) const { delete state; }
 
 bool DirectoryWatch::TakeChanges() {
-  if (handle_ == Invalid) return false;
-  const int fd = static_cast<int>(handle_);
+  if (!handle_) return false;
+  const int fd = static_cast<int>(handle_.Get());
   State& state = *state_;
   bool changed = false;
   bool renamed = false;

@@ -26,12 +26,6 @@ File Open(const std::string& name, int flags, mode_t mode = 0) {
 
 }  // namespace
 
-// Nothing to report on close: every caller has finished with the file by then.
-void File::Close() {
-  if (native_ != Invalid) close(Fd(*this));
-  native_ = Invalid;
-}
-
 std::ptrdiff_t File::Read(void* out, std::size_t count) const {
   ssize_t got;
   do {
@@ -111,7 +105,7 @@ File CreateOrTruncate(const std::string& name) {
   return file;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOnto(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -4,30 +4,23 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 namespace os {
 
 std::string Describe(const ProcessEnd& end) {
-  if (!end.bySignal) return "exit status " + std::to_string(end.code);
-  const char* name = sigabbrev_np(static_cast<int>(end.code));
-  return name ? std::string("SIG") + name : "signal " + std::to_string(end.code);
-}
-
-void Process::Release() {
-  if (wait_ != Invalid) close(static_cast<int>(wait_));
-  wait_ = Invalid;
-  id_ = Invalid;
+  if (!end.BySignal) return "exit status " + std::to_string(end.Code);
+  const char* name = sigabbrev_np(static_cast<int>(end.Code));
+  return name ? std::string("SIG") + name : "signal " + std::to_string(end.Code);
 }
 
 std::optional<ProcessEnd> Process::Ended() {
-  if (end_ || id_ == Invalid) return end_;
+  if (end_ || !id_) return end_;
   int status = 0;
   pid_t got;
   do {
-    got = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+    got = waitpid(static_cast<pid_t>(id_.Get()), &status, WNOHANG);
   } while (got < 0 && errno == EINTR);
   if (got == 0) return std::nullopt;
   if (got < 0) {

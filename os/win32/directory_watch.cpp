@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace os {
 
 struct DirectoryWatch::State {
-  HANDLE directory = INVALID_HANDLE_VALUE;
+  OwnedHandle directory;
   OVERLAPPED overlapped{};
   std::wstring name;
   // DWORD-aligned, as the notices require.
@@ -25,15 +27,17 @@ struct DirectoryWatch::State {
 
 namespace {
 
+HANDLE Directory(const DirectoryWatch::State& state) { return reinterpret_cast<HANDLE>(state.directory.Get()); }
+
 // Windows tells of writes, not of closes: the last-write time and the size. An open for update
 // that writes nothing changes neither.
-constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
-                          FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+constexpr DWORD Filter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_ATTRIBUTES |
+                         FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 bool Issue(DirectoryWatch::Native event, HANDLE directory, void* buffer, DWORD size, OVERLAPPED& overlapped) {
   overlapped = OVERLAPPED{};
   overlapped.hEvent = reinterpret_cast<HANDLE>(event);
-  return ReadDirectoryChangesW(directory, buffer, size, FALSE, kFilter, nullptr, &overlapped, nullptr) != 0;
+  return ReadDirectoryChangesW(directory, buffer, size, FALSE, Filter, nullptr, &overlapped, nullptr) != 0;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -64,52 +68,44 @@ bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DA
 }  // namespace
 
 DirectoryWatch::DirectoryWatch(const std::string& name) {
-  auto* state = new State;
+  std::unique_ptr<State, StateRelease> state(new State);
   state->narrowName = name.substr(0, std::strlen(name.c_str()));
   state->name = Wide(state->narrowName);
   state->stamp = StampOf(state->narrowName);
-  // Shared every way, so the directory can still be renamed or removed by others.
-  state->directory =
+  // Shared every way, so the directory can still be renamed or removed by others. CreateFileA:
+  // failure returns INVALID_HANDLE_VALUE, which is OwnedHandle::Invalid.
+  state->directory = OwnedHandle(reinterpret_cast<Native>(
       CreateFileA(".", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (state->directory == INVALID_HANDLE_VALUE || !event || state->name.empty() ||
-      !Issue(reinterpret_cast<Native>(event), state->directory, state->buffer, sizeof state->buffer,
-             state->overlapped)) {
-    // A file system without notices (some network shares): the caller's polling is all there is.
-    if (event) CloseHandle(event);
-    if (state->directory != INVALID_HANDLE_VALUE) CloseHandle(state->directory);
-    delete state;
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)));
+  // CreateEventW: failure returns null.
+  const HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  OwnedHandle event(created ? reinterpret_cast<Native>(created) : Invalid);
+  // A file system without notices (some network shares): the caller's polling is all there is.
+  if (!state->directory || !event || state->name.empty() ||
+      !Issue(event.Get(), Directory(*state), state->buffer, sizeof state->buffer, state->overlapped))
     return;
-  }
   state->pending = true;
-  handle_ = reinterpret_cast<Native>(event);
-  state_ = state;
+  state_ = std::move(state);
+  handle_ = std::move(event);
 }
 
-void DirectoryWatch::Release() {
-  if (state_) {
-    if (state_->pending) {
-      // The system writes into the buffer until the read has ended: wait for it before freeing.
-      CancelIoEx(state_->directory, &state_->overlapped);
-      DWORD ignored;
-      GetOverlappedResult(state_->directory, &state_->overlapped, &ignored, TRUE);
-    }
-    CloseHandle(state_->directory);
-    delete state_;
-    state_ = nullptr;
+void DirectoryWatch::StateRelease::operator()(State* state) const {
+  if (state->pending) {
+    // The system writes into the buffer until the read has ended: wait for it before freeing.
+    CancelIoEx(Directory(*state), &state->overlapped);
+    DWORD ignored;
+    GetOverlappedResult(Directory(*state), &state->overlapped, &ignored, TRUE);
   }
-  if (handle_ != Invalid) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = Invalid;
+  delete state;
 }
 
 bool DirectoryWatch::TakeChanges() {
   if (!state_ || !state_->pending) return false;
   DWORD got = 0;
-  const bool read = GetOverlappedResult(state_->directory, &state_->overlapped, &got, FALSE) != 0;
+  const bool read = GetOverlappedResult(Directory(*state_), &state_->overlapped, &got, FALSE) != 0;
   if (!read && GetLastError() == ERROR_IO_INCOMPLETE) return false;  // nothing yet
   // The event is manual-reset: left signalled, it would wake the loop for ever.
-  ResetEvent(reinterpret_cast<HANDLE>(handle_));
+  ResetEvent(reinterpret_cast<HANDLE>(handle_.Get()));
   if (!read) {
     // The read failed (the directory went away, say): report it once and watch no more.
     state_->pending = false;
@@ -130,7 +126,7 @@ bool DirectoryWatch::TakeChanges() {
     if (notice->NextEntryOffset == 0) break;
     at += notice->NextEntryOffset;
   }
-  state_->pending = Issue(handle_, state_->directory, state_->buffer, sizeof state_->buffer, state_->overlapped);
+  state_->pending = Issue(handle_.Get(), Directory(*state_), state_->buffer, sizeof state_->buffer, state_->overlapped);
   if (changed || modified) {
     const WIN32_FILE_ATTRIBUTE_DATA now = StampOf(state_->narrowName);
     if (!SameStamp(now, state_->stamp)) changed = true;

@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-// <windows.h> turns ReplaceFile into ReplaceFileA, which would rename ours below.
-#undef ReplaceFile
-
 #include <algorithm>
 #include <utility>
 
@@ -15,10 +12,10 @@ namespace {
 
 // Deleting and renaming are shared as well: a target's DeleteFile while we probe the status file
 // must succeed, not fail because we hold it for a moment.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // ReadFile and WriteFile count in DWORDs; larger requests go in pieces.
-constexpr std::size_t kMaxTransfer = 1u << 30;
+constexpr std::size_t MaxTransfer = 1u << 30;
 
 HANDLE Handle(const File& file) { return reinterpret_cast<HANDLE>(file.Get()); }
 
@@ -59,15 +56,9 @@ bool IsFileSymbolicLink(const File& file) {
          (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.ReparseTag == IO_REPARSE_TAG_SYMLINK;
 }
 
-DWORD Piece(std::size_t count) { return static_cast<DWORD>(std::min(count, kMaxTransfer)); }
+DWORD Piece(std::size_t count) { return static_cast<DWORD>(std::min(count, MaxTransfer)); }
 
 }  // namespace
-
-// Nothing to report on close: every caller has finished with the file by then.
-void File::Close() {
-  if (native_ != Invalid) CloseHandle(Handle(*this));
-  native_ = Invalid;
-}
 
 std::ptrdiff_t File::Read(void* out, std::size_t count) const {
   // ReadFile on a synchronous handle: TRUE with zero bytes read at the end of the file.
@@ -125,13 +116,13 @@ File OpenForReadingDenyWriters(const std::string& name) {
 }
 
 File OpenForReading(const std::string& name) {
-  return Open(name, GENERIC_READ, kShareAll, OPEN_EXISTING);
+  return Open(name, GENERIC_READ, ShareAll, OPEN_EXISTING);
 }
 
 File OpenForUpdate(const std::string& name) {
   // Windows refuses writing to a read-only file at the open, but Wine lets root through: the
   // attribute is checked on the open file too.
-  return RefusingAttributes(Open(name, GENERIC_READ | GENERIC_WRITE, kShareAll, OPEN_EXISTING),
+  return RefusingAttributes(Open(name, GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING),
                             FILE_ATTRIBUTE_READONLY);
 }
 
@@ -143,17 +134,17 @@ File CreateOrTruncate(const std::string& name) {
   // link itself, not what it names: a leftover link must not make us overwrite a file elsewhere.
   constexpr DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
   constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  File file = Open(name, access, kShareAll, OPEN_ALWAYS, flags);
+  File file = Open(name, access, ShareAll, OPEN_ALWAYS, flags);
   if (file && IsFileSymbolicLink(file)) {
     // The link itself was the leftover: it goes, and a plain file takes its place. CREATE_NEW
     // fails if another one took the place meanwhile.
     file.Close();
     if (!DeleteFileA(name.c_str())) return File();
-    file = Open(name, access, kShareAll, CREATE_NEW, flags);
+    file = Open(name, access, ShareAll, CREATE_NEW, flags);
   } else if (const std::optional<DWORD> found = file ? AttributesOf(file) : std::nullopt;
              found && (*found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // Any other reparse point is written through, as it always was.
-    file = Open(name, access, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    file = Open(name, access, ShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   }
   file = RefusingAttributes(std::move(file),
                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -162,7 +153,7 @@ File CreateOrTruncate(const std::string& name) {
   return file;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOnto(const std::string& from, const std::string& to) {
   // MoveFileExA: fails by returning zero. MOVEFILE_REPLACE_EXISTING replaces `to` in one step,
   // but not while anyone holds `to` open, deletion shared or not (ERROR_ACCESS_DENIED).
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

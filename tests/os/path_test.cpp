@@ -1,47 +1,22 @@
-// Tests of the directory part of a path, by the delimiters of the system the tests run on.
+// Tests of the running program's path and of the directory part of a path, by the delimiters of
+// the system the tests run on (listed in path_<system>_test.cpp).
 #include "os/path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace {
+#include "tests/os/directory_part.h"
 
-struct PathCase {
-  const char* name;
-  std::string path;
-  std::string directory;
-};
-
-void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-
-class DirectoryPartTest : public ::testing::TestWithParam<PathCase> {};
+namespace directorypart {
 
 TEST_P(DirectoryPartTest, KeepsEverythingUpToTheLastDelimiter) {
-  EXPECT_EQ(os::DirectoryPart(GetParam().path), GetParam().directory);
+  EXPECT_EQ(os::DirectoryPart(GetParam().Path), GetParam().Directory);
 }
 
-#ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(
-    Windows, DirectoryPartTest,
-    ::testing::Values(PathCase{"Plain", "C:\\Apps\\MyApp\\lumivel.exe", "C:\\Apps\\MyApp\\"},
-                      PathCase{"DriveRoot", "C:\\lumivel.exe", "C:\\"},
-                      PathCase{"DriveColonOnly", "C:lumivel.exe", "C:"},
-                      PathCase{"NoDelimiter", "lumivel.exe", ""},
-                      PathCase{"SlashIsNoDelimiter", "C:\\Apps/MyApp", "C:\\"},
-                      PathCase{"Unc", "\\\\server\\share\\lumivel.exe", "\\\\server\\share\\"}),
-    [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.name); });
-#else
-INSTANTIATE_TEST_SUITE_P(
-    Posix, DirectoryPartTest,
-    ::testing::Values(PathCase{"Plain", "/opt/app/lumivel", "/opt/app/"},
-                      PathCase{"Root", "/lumivel", "/"},
-                      PathCase{"NoDelimiter", "lumivel", ""},
-                      PathCase{"EndsInDelimiter", "/opt/app/", "/opt/app/"},
-                      PathCase{"BackslashIsAName", "/opt/a\\b", "/opt/"},
-                      PathCase{"ColonIsAName", "/opt/c:d", "/opt/"}),
-    [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.name); });
-#endif
+}  // namespace directorypart
+
+namespace {
 
 TEST(ExecutablePathTest, EndsWithTheTestProgramsOwnName) {
   const std::string path = os::ExecutablePath();

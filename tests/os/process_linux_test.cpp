@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,25 @@
 namespace {
 
 struct EndCase {
-  const char* name;
-  const char* script;
-  bool bySignal;
-  std::uint32_t code;
-  const char* described;
+  const char* Name;
+  const char* Script;
+  bool BySignal;
+  std::uint32_t Code;
+  const char* Described;
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.Name; }
 
 void WriteScript(const std::string& name, const std::string& body) {
   std::ofstream(name) << "#!/bin/sh\n" << body << "\n";
   chmod(name.c_str(), 0755);
+}
+
+// Starts the executable `file` and follows it.
+os::Process Follow(const std::string& file) {
+  os::Opened opened = os::OpenWithDesktop(file, true);
+  EXPECT_EQ(opened.Result, os::OpenResult::Started) << file;
+  return std::move(opened.Program);
 }
 
 // Waits on the handle as the message loop does, then asks.
@@ -39,17 +47,16 @@ std::optional<os::ProcessEnd> AwaitEnd(os::Process& process) {
 class ProcessEndTest : public testsupport::TempDirTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(ProcessEndTest, IsReportedAsItHappened) {
-  WriteScript("target", GetParam().script);
-  os::Process started;
-  ASSERT_GT(os::OpenWithDesktop("./target", &started), 32);
+  WriteScript("target", GetParam().Script);
+  os::Process started = Follow("./target");
   ASSERT_TRUE(started);
   ASSERT_NE(started.WaitHandle(), os::Process::Invalid) << "this kernel has pidfds";
   const auto end = AwaitEnd(started);
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->bySignal, GetParam().bySignal);
-  EXPECT_EQ(end->code, GetParam().code);
-  EXPECT_EQ(os::Describe(*end), GetParam().described);
-  EXPECT_EQ(started.Ended()->code, GetParam().code) << "asking again gives the same answer";
+  EXPECT_EQ(end->BySignal, GetParam().BySignal);
+  EXPECT_EQ(end->Code, GetParam().Code);
+  EXPECT_EQ(os::Describe(*end), GetParam().Described);
+  EXPECT_EQ(started.Ended()->Code, GetParam().Code) << "asking again gives the same answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,14 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ExitsTwoHundredFiftyFive", "exit 255", false, 255, "exit status 255"},
                       EndCase{"Segfaults", "kill -SEGV $$", true, SIGSEGV, "SIGSEGV"},
                       EndCase{"IsKilled", "kill -KILL $$", true, SIGKILL, "SIGKILL"}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.Name); });
 
 class FollowTest : public testsupport::TempDirTest {};
 
 TEST_F(FollowTest, ARunningProgramHasNotEnded) {
   WriteScript("target", "exec sleep 5");
-  os::Process started;
-  ASSERT_GT(os::OpenWithDesktop("./target", &started), 32);
+  os::Process started = Follow("./target");
+  ASSERT_TRUE(started);
   EXPECT_FALSE(started.Ended());
   pollfd ready{static_cast<int>(started.WaitHandle()), POLLIN, 0};
   EXPECT_EQ(poll(&ready, 1, 0), 0) << "its handle is not ready";
@@ -79,8 +86,8 @@ TEST_F(FollowTest, TheStatusIsKeptEvenWhenTheCallerIgnoredChildren) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, &ignore, &previous);
   WriteScript("target", "exit 7");
-  os::Process started;
-  ASSERT_GT(os::OpenWithDesktop("./target", &started), 32);
+  os::Process started = Follow("./target");
+  ASSERT_TRUE(started);
   const auto end = AwaitEnd(started);
   sigaction(SIGCHLD, &previous, nullptr);
   ASSERT_TRUE(end);
@@ -89,17 +96,16 @@ TEST_F(FollowTest, TheStatusIsKeptEvenWhenTheCallerIgnoredChildren) {
 
 TEST_F(FollowTest, ADocumentIsNotFollowed) {
   std::ofstream("notes.txt") << "a document\n";
-  os::Process started;
-  os::OpenWithDesktop("notes.txt", &started);  // opened or not, depending on the desktop
-  EXPECT_FALSE(started);
+  // Opened or not, depending on the desktop.
+  EXPECT_FALSE(os::OpenWithDesktop("notes.txt", true).Program);
 }
 
 TEST_F(FollowTest, AFailedStartLeavesNothingToFollow) {
   std::ofstream("target") << "\x7f" "ELF but not really\n";
   chmod("target", 0755);
-  os::Process started;
-  EXPECT_EQ(os::OpenWithDesktop("./target", &started), os::OpenAccessDenied);
-  EXPECT_FALSE(started);
+  const os::Opened opened = os::OpenWithDesktop("./target", true);
+  EXPECT_EQ(opened.Result, os::OpenResult::AccessDenied);
+  EXPECT_FALSE(opened.Program);
 }
 
 }  // namespace

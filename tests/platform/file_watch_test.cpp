@@ -28,7 +28,7 @@ bool Replace(const std::string& text) {
   }
   // Windows refuses to replace a file that a reader has open: try again, as a target would.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (os::ReplaceFile("waiting.tmp.new", "waiting.tmp")) return true;
+    if (os::RenameOnto("waiting.tmp.new", "waiting.tmp")) return true;
     std::this_thread::sleep_for(1ms);
   }
   return false;

@@ -1,4 +1,4 @@
-// Linux only: tests of platform::ShellExecuteA. The test binary is also the program it starts:
+// Linux only: tests of platform::ShellExecuteExA. The test binary is also the program it starts:
 // run with LUMIVEL_SHELL_TEST_RECORD set, it records how it was started and exits before any test
 // runs. What it records (sessions, signal dispositions, /proc) has no Windows counterpart.
 #include "platform/shell.h"
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRecordVariable = "LUMIVEL_SHELL_TEST_RECORD";
+constexpr const char* RecordVariable = "LUMIVEL_SHELL_TEST_RECORD";
 
 // The record is a list of NUL-terminated "key=value" fields, one "arg=" per argv element: no
 // argument or path can contain a NUL, so the list parses back exactly.
@@ -78,7 +78,7 @@ std::string CurrentDirectory() {
 // Runs during static initialisation, before gtest exists. /proc/self/cmdline holds argv exactly as
 // exec received it. The record is renamed into place, so the test never reads half of it.
 bool RecordIfAsked() {
-  const char* path = std::getenv(kRecordVariable);
+  const char* path = std::getenv(RecordVariable);
   if (path == nullptr) return false;
   std::string record;
   const std::string cmdline = ReadAll("/proc/self/cmdline");
@@ -105,11 +105,11 @@ bool RecordIfAsked() {
   _exit(0);
 }
 
-const bool kRecorded = RecordIfAsked();
+const bool Recorded = RecordIfAsked();
 
 struct Record {
-  std::vector<std::string> args;
-  std::map<std::string, std::string> fields;
+  std::vector<std::string> Args;
+  std::map<std::string, std::string> Fields;
 };
 
 Record ParseRecord(const std::string& text) {
@@ -121,18 +121,26 @@ Record ParseRecord(const std::string& text) {
     const std::string key = field.substr(0, equals);
     const std::string value = field.substr(equals + 1);
     if (key == "arg") {
-      record.args.push_back(value);
+      record.Args.push_back(value);
     } else {
-      record.fields[key] = value;
+      record.Fields[key] = value;
     }
     begin = end + 1;
   }
   return record;
 }
 
+// ShellExecuteExA as the program calls it, but without SEE_MASK_NOCLOSEPROCESS: what starts is
+// left detached. Answers hInstApp.
 std::intptr_t Open(const std::string& file) {
-  return platform::ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr,
-                                 platform::SW_SHOWNORMAL);
+  platform::SHELLEXECUTEINFOA info;
+  info.lpVerb = "open";
+  info.lpFile = file.c_str();
+  info.nShow = platform::SW_SHOWNORMAL;
+  const bool succeeded = platform::ShellExecuteExA(&info);
+  EXPECT_EQ(succeeded, info.hInstApp > 32) << file;
+  EXPECT_FALSE(info.hProcess) << file << ": nothing is handed back unasked";
+  return info.hInstApp;
 }
 
 void WriteFile(const std::string& path, const std::string& content, fs::perms perms) {
@@ -144,17 +152,17 @@ void WriteFile(const std::string& path, const std::string& content, fs::perms pe
 class ShellTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(kRecorded);
+    ASSERT_FALSE(Recorded);
     TempDirTest::SetUp();
     if (HasFatalFailure()) return;
     recordPath_ = Dir() + "/.record";
-    setenv(kRecordVariable, recordPath_.c_str(), 1);
+    setenv(RecordVariable, recordPath_.c_str(), 1);
     const char* path = std::getenv("PATH");
     previousPath_ = path ? std::optional<std::string>(path) : std::nullopt;
   }
 
   void TearDown() override {
-    unsetenv(kRecordVariable);
+    unsetenv(RecordVariable);
     if (previousPath_) {
       setenv("PATH", previousPath_->c_str(), 1);
     } else {
@@ -202,9 +210,9 @@ class ShellTest : public testsupport::TempDirTest {
 
   // Started detached, in the caller's directory, in a session of its own.
   void ExpectDetachedInCallersDirectory(const Record& record) const {
-    EXPECT_EQ(record.fields.at("cwd"), Dir());
-    EXPECT_EQ(record.fields.at("sid"), record.fields.at("pid"));
-    EXPECT_NE(record.fields.at("ppid"), std::to_string(getpid()));
+    EXPECT_EQ(record.Fields.at("cwd"), Dir());
+    EXPECT_EQ(record.Fields.at("sid"), record.Fields.at("pid"));
+    EXPECT_NE(record.Fields.at("ppid"), std::to_string(getpid()));
   }
 
   std::string recordPath_;
@@ -212,17 +220,17 @@ class ShellTest : public testsupport::TempDirTest {
 };
 
 struct LaunchCase {
-  const char* name;
-  const char* file;  // relative to the test directory
-  bool absolute;     // passed with the test directory in front
+  const char* Name;
+  const char* File;  // relative to the test directory
+  bool Absolute;     // passed with the test directory in front
 };
 
-void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.Name; }
 
 class ShellLaunchTest : public ShellTest, public testing::WithParamInterface<LaunchCase> {};
 
 // Each name would do harm or split apart if it ever passed through a shell.
-const LaunchCase kLaunchCases[] = {
+const LaunchCase LaunchCases[] = {
     {"PlainName", "target", false},
     {"Spaces", "two  words", false},
     {"LeadingSpace", " lead", false},
@@ -239,23 +247,23 @@ const LaunchCase kLaunchCases[] = {
 
 TEST_P(ShellLaunchTest, StartsExactlyThatFileDetached) {
   const LaunchCase& c = GetParam();
-  const std::string installed = InstallSelf(c.file);
-  const std::string file = c.absolute ? installed : c.file;
+  const std::string installed = InstallSelf(c.File);
+  const std::string file = c.Absolute ? installed : c.File;
 
   EXPECT_GT(Open(file), 32);
   ExpectNoChildren();
 
   const std::optional<Record> record = WaitForRecord();
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->args, std::vector<std::string>{file});
-  EXPECT_EQ(record->fields.at("exe"), installed);
+  EXPECT_EQ(record->Args, std::vector<std::string>{file});
+  EXPECT_EQ(record->Fields.at("exe"), installed);
   ExpectDetachedInCallersDirectory(*record);
   EXPECT_FALSE(fs::exists(Dir() + "/pwned"));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileNames, ShellLaunchTest, testing::ValuesIn(kLaunchCases),
+INSTANTIATE_TEST_SUITE_P(HostileNames, ShellLaunchTest, testing::ValuesIn(LaunchCases),
                          [](const testing::TestParamInfo<LaunchCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.Name);
                          });
 
 // exec keeps a blocked mask and ignored signals; the new program must start from defaults, while
@@ -287,33 +295,68 @@ TEST_F(ShellTest, StartsWithDefaultSignalsAndLeavesTheCallersAlone) {
   EXPECT_EQ(sigismember(&callerMask, SIGUSR1), 1);
   const std::optional<Record> record = WaitForRecord();
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->fields.at("blocked"), "0");
-  EXPECT_EQ(record->fields.at("sigpipe"), "default");
-  EXPECT_EQ(record->fields.at("sigchld"), "default");
+  EXPECT_EQ(record->Fields.at("blocked"), "0");
+  EXPECT_EQ(record->Fields.at("sigpipe"), "default");
+  EXPECT_EQ(record->Fields.at("sigchld"), "default");
   ExpectNoChildren();
 }
 
-TEST_F(ShellTest, NothingToOpenIsFileNotFound) {
-  for (const char* file : {"missing", "no such folder/missing", "/no/such/file"}) {
-    EXPECT_EQ(Open(file), platform::SE_ERR_FNF) << file;
-  }
-  EXPECT_EQ(platform::ShellExecuteA(nullptr, "open", nullptr, nullptr, nullptr, 1),
-            platform::SE_ERR_FNF);
-  EXPECT_EQ(Open(""), platform::SE_ERR_FNF);
+struct RefusalCase {
+  const char* Name;
+  const char* Verb;
+  const char* File;         // nullptr for none
+  bool Installed;           // the test binary is put there first, so only the request is wrong
+  bool Owner;               // an owner window is given
+  const char* Parameters;   // nullptr for none
+  const char* Directory;    // nullptr for none
+  std::intptr_t Expected;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
+
+class ShellRefusalTest : public ShellTest, public testing::WithParamInterface<RefusalCase> {};
+
+// Nothing to open is a missing file; any verb but "open", and any part of the request that is
+// not supported, is a missing association. Nothing starts either way.
+const RefusalCase RefusalCases[] = {
+    {"Missing", "open", "missing", false, false, nullptr, nullptr, platform::SE_ERR_FNF},
+    {"MissingFolder", "open", "no such folder/missing", false, false, nullptr, nullptr, platform::SE_ERR_FNF},
+    {"MissingAbsolute", "open", "/no/such/file", false, false, nullptr, nullptr, platform::SE_ERR_FNF},
+    {"NoFile", "open", nullptr, false, false, nullptr, nullptr, platform::SE_ERR_FNF},
+    {"EmptyName", "open", "", false, false, nullptr, nullptr, platform::SE_ERR_FNF},
+    {"Edit", "edit", "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"Print", "print", "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"RunAs", "runas", "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"OpenInCapitals", "OPEN", "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"EmptyVerb", "", "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"NoVerb", nullptr, "target", true, false, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"Owner", "open", "target", true, true, nullptr, nullptr, platform::SE_ERR_NOASSOC},
+    {"Parameters", "open", "target", true, false, "--flag", nullptr, platform::SE_ERR_NOASSOC},
+    {"Directory", "open", "target", true, false, nullptr, "/", platform::SE_ERR_NOASSOC},
+};
+
+TEST_P(ShellRefusalTest, IsReportedAndStartsNothing) {
+  const RefusalCase& c = GetParam();
+  const std::string installed = c.Installed ? InstallSelf(c.File) : std::string();
+  int owner = 0;
+  platform::SHELLEXECUTEINFOA info;
+  info.fMask = platform::SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = c.Owner ? &owner : nullptr;
+  info.lpVerb = c.Verb;
+  info.lpFile = c.Installed ? installed.c_str() : c.File;
+  info.lpParameters = c.Parameters;
+  info.lpDirectory = c.Directory;
+
+  EXPECT_FALSE(platform::ShellExecuteExA(&info));
+  EXPECT_EQ(info.hInstApp, c.Expected);
+  EXPECT_FALSE(info.hProcess);
   ExpectNoChildren();
 }
 
-TEST_F(ShellTest, OnlyTheOpenVerbIsSupported) {
-  const std::string file = InstallSelf("target");
-  for (const char* verb : {"edit", "print", "runas", "OPEN", ""}) {
-    EXPECT_EQ(platform::ShellExecuteA(nullptr, verb, file.c_str(), nullptr, nullptr, 1),
-              platform::SE_ERR_NOASSOC)
-        << verb;
-  }
-  EXPECT_EQ(platform::ShellExecuteA(nullptr, nullptr, file.c_str(), nullptr, nullptr, 1),
-            platform::SE_ERR_NOASSOC);
-  ExpectNoChildren();
-}
+INSTANTIATE_TEST_SUITE_P(Requests, ShellRefusalTest, testing::ValuesIn(RefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // Files the kernel will not run. A shell would run the first as a script and give the second's
 // missing interpreter a try; either way "pwned" would appear.
@@ -330,19 +373,19 @@ TEST_F(ShellTest, AnExecutableTheSystemRefusesIsReportedAndNotRun) {
 }
 
 struct DocumentCase {
-  const char* name;
-  const char* file;      // created under the test directory
-  bool folder;           // a folder rather than a plain file
-  bool absolute;         // passed with the test directory in front
-  const char* expected;  // the argument xdg-open must get, for a relative file
+  const char* Name;
+  const char* File;      // created under the test directory
+  bool Folder;           // a folder rather than a plain file
+  bool Absolute;         // passed with the test directory in front
+  const char* Expected;  // the argument xdg-open must get, for a relative file
 };
 
-void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.Name; }
 
 class ShellDocumentTest : public ShellTest, public testing::WithParamInterface<DocumentCase> {};
 
 // A relative name reaches xdg-open with "./" in front, so it cannot pass for an option or a URL.
-const DocumentCase kDocumentCases[] = {
+const DocumentCase DocumentCases[] = {
     {"AbsoluteDocument", "notes; $(touch pwned).txt", false, true, nullptr},
     {"RelativeDocument", "notes.txt", false, false, "./notes.txt"},
     {"DashDocument", "--help", false, false, "./--help"},
@@ -353,29 +396,66 @@ const DocumentCase kDocumentCases[] = {
 TEST_P(ShellDocumentTest, GoesToXdgOpenAsItsOneArgument) {
   const DocumentCase& c = GetParam();
   const std::string opener = InstallFakeXdgOpen();
-  const std::string path = Dir() + "/" + c.file;
-  if (c.folder) {
+  const std::string path = Dir() + "/" + c.File;
+  if (c.Folder) {
     fs::create_directories(path);
   } else {
     fs::create_directories(fs::path(path).parent_path());
     WriteFile(path, "not a program\n", fs::perms::owner_read | fs::perms::owner_write);
   }
-  const std::string file = c.absolute ? path : c.file;
+  const std::string file = c.Absolute ? path : c.File;
 
   EXPECT_GT(Open(file), 32);
   ExpectNoChildren();
 
   const std::optional<Record> record = WaitForRecord();
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->args, (std::vector<std::string>{opener, c.absolute ? path : c.expected}));
+  EXPECT_EQ(record->Args, (std::vector<std::string>{opener, c.Absolute ? path : c.Expected}));
   ExpectDetachedInCallersDirectory(*record);
   EXPECT_FALSE(fs::exists(Dir() + "/pwned"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ShellDocumentTest, testing::ValuesIn(kDocumentCases),
+INSTANTIATE_TEST_SUITE_P(Documents, ShellDocumentTest, testing::ValuesIn(DocumentCases),
                          [](const testing::TestParamInfo<DocumentCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.Name);
                          });
+
+// As the program asks: an executable started directly comes back to be waited for, and is our
+// child until its end is collected; a document's opener does not, and is nobody's child.
+TEST_F(ShellTest, NoCloseProcessHandsBackTheExecutableButNotADocumentsOpener) {
+  platform::SHELLEXECUTEINFOA launch;
+  launch.fMask = platform::SEE_MASK_NOCLOSEPROCESS;
+  launch.lpVerb = "open";
+  const std::string target = InstallSelf("target");
+  launch.lpFile = target.c_str();
+  ASSERT_TRUE(platform::ShellExecuteExA(&launch));
+  EXPECT_GT(launch.hInstApp, 32);
+  ASSERT_TRUE(launch.hProcess);
+  std::optional<os::ProcessEnd> end;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(end = launch.hProcess.Ended()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(end) << "the target records and exits";
+  EXPECT_TRUE(end->Success());
+  const std::optional<Record> record = WaitForRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->Fields.at("ppid"), std::to_string(getpid()));
+  ExpectNoChildren();
+
+  const std::string opener = InstallFakeXdgOpen();
+  WriteFile(Dir() + "/notes.txt", "text\n", fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(Dir() + "/.record");
+  platform::SHELLEXECUTEINFOA document;
+  document.fMask = platform::SEE_MASK_NOCLOSEPROCESS;
+  document.lpVerb = "open";
+  document.lpFile = "notes.txt";
+  ASSERT_TRUE(platform::ShellExecuteExA(&document));
+  EXPECT_FALSE(document.hProcess);
+  ExpectNoChildren();
+  const std::optional<Record> opened = WaitForRecord();
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->Args, (std::vector<std::string>{opener, "./notes.txt"}));
+}
 
 TEST_F(ShellTest, ADocumentWithoutXdgOpenHasNoAssociation) {
   fs::create_directories(Dir() + "/empty bin");

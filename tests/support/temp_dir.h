@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-// How many descriptors (POSIX) or handles on files and folders (Windows) this process holds
+// How many descriptors (Linux) or handles on files and folders (Windows) this process holds
 // open, or -1 when the system cannot tell. Only differences mean anything: the count includes
 // what the runtime holds.
 long OpenFileCount();
