@@ -21,12 +21,12 @@
 namespace {
 
 struct FifoCase {
-  const char* name;
-  std::function<os::File(const std::string&)> open;
-  bool opens;
+  const char* Name;
+  std::function<os::File(const std::string&)> Open;
+  bool Opens;
 };
 
-void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.Name; }
 
 class FifoTest : public ::testing::TestWithParam<FifoCase> {
  protected:
@@ -45,9 +45,9 @@ class FifoTest : public ::testing::TestWithParam<FifoCase> {
 // None waits for the other end; only the opens that may take any file keep a FIFO.
 TEST_P(FifoTest, AnswersAtOnceWithoutAnyoneAtTheOtherEnd) {
   const auto start = std::chrono::steady_clock::now();
-  const os::File file = GetParam().open(fifo_);
+  const os::File file = GetParam().Open(fifo_);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_EQ(static_cast<bool>(file), GetParam().opens);
+  EXPECT_EQ(static_cast<bool>(file), GetParam().Opens);
   if (file) {
     char byte;
     EXPECT_LE(file.Read(&byte, 1), 0) << "nothing to read, and no wait for it";
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FifoTest,
                                            FifoCase{"ReadingTakesIt", os::OpenForReading, true},
                                            FifoCase{"UpdateTakesIt", os::OpenForUpdate, true},
                                            FifoCase{"CreateOrTruncateRefusesIt", os::CreateOrTruncate, false}),
-                         [](const ::testing::TestParamInfo<FifoCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<FifoCase>& p) { return std::string(p.param.Name); });
 
 // In a child with a mount namespace of its own, /proc hidden under an empty file system: the
 // path must come out the same as with /proc.

@@ -19,22 +19,22 @@ namespace {
 using testsupport::OthersMayOpen;
 
 struct ShareCase {
-  const char* name;
-  std::function<os::File(const std::string&)> open;
-  bool othersMayWrite;
+  const char* Name;
+  std::function<os::File(const std::string&)> Open;
+  bool OthersMayWrite;
 };
 
-void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.Name; }
 
 class ShareModeTest : public testsupport::TempDirTest, public ::testing::WithParamInterface<ShareCase> {};
 
 TEST_P(ShareModeTest, OthersMayReadRenameAndDeleteAndWriteUnlessDenied) {
   testsupport::WriteBytes("held", "contents");
   {
-    const os::File held = GetParam().open("held");
+    const os::File held = GetParam().Open("held");
     ASSERT_TRUE(held);
     EXPECT_TRUE(OthersMayOpen("held", GENERIC_READ));
-    EXPECT_EQ(OthersMayOpen("held", GENERIC_WRITE), GetParam().othersMayWrite);
+    EXPECT_EQ(OthersMayOpen("held", GENERIC_WRITE), GetParam().OthersMayWrite);
     EXPECT_TRUE(MoveFileA("held", "renamed")) << GetLastError();
     EXPECT_TRUE(DeleteFileA("renamed")) << GetLastError();
   }
@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"ForReading", os::OpenForReading, true},
                       ShareCase{"ForUpdate", os::OpenForUpdate, true},
                       ShareCase{"CreateOrTruncate", os::CreateOrTruncate, true}),
-    [](const ::testing::TestParamInfo<ShareCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ShareCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace
