@@ -7,7 +7,7 @@ namespace files {
 
 std::optional<std::string> LaunchPath(const std::string& exeName, const std::string& targetProgram) {
   if (exeName.empty()) return std::nullopt;
-  return os::DirectoryPart(exeName) + targetProgram;
+  return os::ExtractFilePath(exeName) + targetProgram;
 }
 
 }  // namespace files

@@ -3,7 +3,7 @@
 
 namespace os {
 
-std::string DirectoryPart(const std::string& path) {
+std::string ExtractFilePath(const std::string& path) {
   const std::size_t last = path.find_last_of(PathDelimiters);
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }

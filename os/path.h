@@ -16,7 +16,8 @@ extern const char* const PathDelimiters;
 // cannot tell; a caller must then not guess.
 std::string ExecutablePath();
 
-// Everything up to and including the last of PathDelimiters, or "" when there is none.
-std::string DirectoryPart(const std::string& path);
+// The directory part of `path`: everything up to and including the last of PathDelimiters, or ""
+// when there is none. It keeps the component library's name, which is the name its callers know.
+std::string ExtractFilePath(const std::string& path);
 
 }  // namespace os

@@ -14,7 +14,7 @@
 namespace files_test {
 namespace {
 
-using testsupport::kShareAll;
+using testsupport::ShareAll;
 using testsupport::OtherHandle;
 
 struct HolderCase {
@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"SharingReadingAndDeletion", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, false},
                       HolderCase{"SharingWriting", GENERIC_READ, FILE_SHARE_WRITE, false},
                       HolderCase{"SharingReadingAndWriting", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
-                      HolderCase{"SharingEverything", GENERIC_READ | GENERIC_WRITE, kShareAll, true},
-                      HolderCase{"WriterSharingEverything", GENERIC_WRITE, kShareAll, true}),
+                      HolderCase{"SharingEverything", GENERIC_READ | GENERIC_WRITE, ShareAll, true},
+                      HolderCase{"WriterSharingEverything", GENERIC_WRITE, ShareAll, true}),
     [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.Name); });
 
 struct AttributeCase {

@@ -1,5 +1,5 @@
 // Tests of LaunchPath: the target's name beside the running executable, taken as it stands, or
-// nothing when the executable's path is unknown. Where a directory part ends is os::DirectoryPart's
+// nothing when the executable's path is unknown. Where a directory part ends is os::ExtractFilePath's
 // rule and tested with it; the paths here are written with the running system's own delimiter.
 #include "files/launch_path.h"
 

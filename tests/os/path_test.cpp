@@ -11,7 +11,7 @@
 namespace directorypart {
 
 TEST_P(DirectoryPartTest, KeepsEverythingUpToTheLastDelimiter) {
-  EXPECT_EQ(os::DirectoryPart(GetParam().Path), GetParam().Directory);
+  EXPECT_EQ(os::ExtractFilePath(GetParam().Path), GetParam().Directory);
 }
 
 }  // namespace directorypart
@@ -20,9 +20,9 @@ namespace {
 
 TEST(ExecutablePathTest, EndsWithTheTestProgramsOwnName) {
   const std::string path = os::ExecutablePath();
-  const std::string name = path.substr(os::DirectoryPart(path).size());
+  const std::string name = path.substr(os::ExtractFilePath(path).size());
   EXPECT_EQ(name.rfind("os_tests", 0), 0u) << path;
-  EXPECT_FALSE(os::DirectoryPart(path).empty());
+  EXPECT_FALSE(os::ExtractFilePath(path).empty());
 }
 
 }  // namespace

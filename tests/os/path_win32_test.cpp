@@ -10,6 +10,7 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, DirectoryPartTest,
     ::testing::Values(PathCase{"Plain", "C:\\Apps\\MyApp\\lumivel.exe", "C:\\Apps\\MyApp\\"},
                       PathCase{"DriveRoot", "C:\\lumivel.exe", "C:\\"},
+                      PathCase{"EndsInDelimiter", "C:\\App\\", "C:\\App\\"},
                       PathCase{"DriveColonOnly", "C:lumivel.exe", "C:"},
                       PathCase{"NoDelimiter", "lumivel.exe", ""},
                       PathCase{"SlashIsNoDelimiter", "C:\\Apps/MyApp", "C:\\"},

@@ -20,7 +20,7 @@
 namespace {
 
 using platform::TBitmap;
-using testsupport::kShareAll;
+using testsupport::ShareAll;
 using testsupport::OtherHandle;
 using testsupport::OthersMayOpen;
 
@@ -76,10 +76,10 @@ TEST_P(HeldPictureTest, LoadsOnlyWhenNobodyWritesAndReadingIsShared) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeldPictureTest,
-    ::testing::Values(HolderCase{"Writer", GENERIC_WRITE, kShareAll, false},
-                      HolderCase{"ReaderAndWriter", GENERIC_READ | GENERIC_WRITE, kShareAll, false},
+    ::testing::Values(HolderCase{"Writer", GENERIC_WRITE, ShareAll, false},
+                      HolderCase{"ReaderAndWriter", GENERIC_READ | GENERIC_WRITE, ShareAll, false},
                       HolderCase{"ReaderSharingNothing", GENERIC_READ, 0, false},
-                      HolderCase{"Reader", GENERIC_READ, kShareAll, true},
+                      HolderCase{"Reader", GENERIC_READ, ShareAll, true},
                       HolderCase{"ReaderDenyingWriters", GENERIC_READ, FILE_SHARE_READ, true}),
     [](const ::testing::TestParamInfo<HolderCase>& p) { return std::string(p.param.Name); });
 

@@ -105,7 +105,7 @@ void Configure(const std::string& picture, const std::string& target, const std:
 }
 
 // The folder the program looks for its target in: its own.
-std::string ProgramDir() { return os::DirectoryPart(os::ExecutablePath()); }
+std::string ProgramDir() { return os::ExtractFilePath(os::ExecutablePath()); }
 std::string ThisProgram() { return fs::path(os::ExecutablePath()).filename().string(); }
 
 class StartupTest : public testsupport::TempDirTest {

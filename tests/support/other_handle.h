@@ -26,11 +26,11 @@ class OtherHandle {
   HANDLE handle_;
 };
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Whether another handle could open `name` with `access` now, itself sharing everything.
 inline bool OthersMayOpen(const std::string& name, DWORD access) {
-  return static_cast<bool>(OtherHandle(name, access, kShareAll));
+  return static_cast<bool>(OtherHandle(name, access, ShareAll));
 }
 
 }  // namespace testsupport
