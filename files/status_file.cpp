@@ -9,11 +9,10 @@
 namespace files {
 
 void WriteStatusFile(const std::string& text, SplashView& view) {
-  // The file is opened twice, as two steps with rules of their own. The first open is the check:
-  // its failure is the only one reported, and it leaves the file there and empty. The second
-  // writes the text, and nothing that goes wrong there is reported: the poll shows whatever it
-  // finds, an empty or short file included. Nothing else depends on the second open; it is kept
-  // so that a reopen that fails still leaves the file empty and says nothing, as it always has.
+  // The file is opened twice, two steps with rules of their own. The first open creates or empties
+  // it and is the check: its failure is the only one reported. The second writes the text, and
+  // nothing that goes wrong there is reported, so a second open that fails leaves the file there
+  // and empty: the poll shows whatever it finds, an empty or short file included.
   if (!os::CreateOrTruncate(StatusFileName)) {
     view.ShowMessage("The file could not be saved");
     return;
