@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,14 +30,16 @@ class Idle : public platform::Waitable {
 TEST(MessageLoopTest, AFailedWaitThrowsInsteadOfEndingTheLoop) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  std::vector<std::unique_ptr<Idle>> waits;
-  for (int i = 0; i < 8; ++i) waits.push_back(std::make_unique<Idle>(pipeEnds[0]));
   // The window system's connection is opened while there is room for it, as in the program.
   platform::backend::PrimaryScreenBounds();
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // Room enough for the descriptors the process opens meanwhile (the sanitizers' runtime opens
+  // some to check memory), too little for all that the loop waits on.
   rlimit tight = before;
-  tight.rlim_cur = 4;  // fewer than the descriptors the loop waits on
+  tight.rlim_cur = std::min<rlim_t>(before.rlim_cur, 64);
+  std::vector<std::unique_ptr<Idle>> waits;
+  for (rlim_t i = 0; i < tight.rlim_cur + 8; ++i) waits.push_back(std::make_unique<Idle>(pipeEnds[0]));
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
 
   bool threw = false;
