@@ -30,8 +30,10 @@ void TApplication::Run() {
   backend::RunMessageLoop([this] { return terminated_; });
 }
 
-void TApplication::ShowException(const Exception& exception) {
-  std::string text = exception.Message();
+void TApplication::ShowException(const Exception& exception) { ShowError(exception.Message()); }
+
+void TApplication::ShowError(const std::string& message) {
+  std::string text = message;
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   backend::ShowMessageBox(Title, text, backend::MessageIcon::Stop);
 }

@@ -50,6 +50,8 @@ class TApplication : public TComponent {
   // A message box titled with Title, with a stop sign, one OK button and the exception's message;
   // a full stop is appended unless the message ends in one or in a character that sorts before it.
   void ShowException(const Exception& exception);
+  // The same box for a failure that is only a text, such as a standard exception's.
+  void ShowError(const std::string& text);
 
  private:
   TForm* mainForm_ = nullptr;

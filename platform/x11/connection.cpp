@@ -11,9 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
 
+#include <pthread.h>
 #include <unistd.h>
+
+// Last: its macros are meant for Xlib's own sources. It gives the connection's resource range.
+#include <X11/Xlibint.h>
 
 namespace platform::x11 {
 namespace {
@@ -24,6 +28,28 @@ int OnIoError(Display*) {
   std::fputs("lumivel: the connection to the X server was lost\n", stderr);
   std::fflush(nullptr);
   std::_Exit(1);
+}
+
+// Xlib's own handler for errors, which prints a report and exits with 1.
+XErrorHandler& DefaultErrorHandler() {
+  static XErrorHandler handler = nullptr;
+  return handler;
+}
+
+// Whether the resource was made by this connection: Xlib hands out ids from the range the server
+// gave it at setup, its base with the bits of its mask free.
+bool OwnResource(Display* display, XID resource) {
+  return resource != 0 && (resource & ~display->resource_mask) == display->resource_base;
+}
+
+// Another client can destroy our windows (and with them what is drawn on them); the next request
+// about one then fails. Nothing is left to show: end as closing the window does, with one line
+// saying why, instead of Xlib's report and status 1. Errors about anything else are Xlib's.
+int OnError(Display* display, XErrorEvent* error) {
+  if (!OwnResource(display, error->resourceid)) return DefaultErrorHandler()(display, error);
+  std::fputs("lumivel: the window was destroyed by another program\n", stderr);
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 // A local server answers the connection setup in milliseconds, a busy remote one within a second.
@@ -46,14 +72,16 @@ Display* OpenWithTimeout() {
     Display* display = nullptr;
   };
   auto setup = std::make_shared<Setup>();
-  std::thread([setup] {
+  const bool started = StartHelperThread([setup] {
     Display* display = XOpenDisplay(nullptr);
     std::lock_guard<std::mutex> lock(setup->mutex);
     setup->finished = true;
     setup->display = display;
     // Too late: nobody will use it, and the process is on its way out.
     if (!setup->abandoned) setup->done.notify_one();
-  }).detach();
+  });
+  // Without a thread to spare the setup is waited for here, as long as it takes.
+  if (!started) return XOpenDisplay(nullptr);
   std::unique_lock<std::mutex> lock(setup->mutex);
   if (!setup->done.wait_for(lock, SetupTimeout, [&] { return setup->finished; })) {
     setup->abandoned = true;
@@ -65,11 +93,34 @@ Display* OpenWithTimeout() {
 
 Display* OpenOnce() {
   Display* display = OpenWithTimeout();
-  if (display) XSetIOErrorHandler(OnIoError);
+  if (display) {
+    XSetIOErrorHandler(OnIoError);
+    DefaultErrorHandler() = XSetErrorHandler(OnError);
+  }
   return display;
 }
 
 }  // namespace
+
+bool StartHelperThread(std::function<void()> work) {
+  // The system's default stack for a thread follows the limit of the main thread's stack, which
+  // may be a few KiB: fontconfig and Xlib need far more.
+  constexpr std::size_t StackSize = 4 << 20;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, StackSize);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto* job = new (std::nothrow) std::function<void()>(std::move(work));
+  pthread_t thread;
+  const bool started = job && pthread_create(&thread, &attributes, [](void* argument) -> void* {
+    std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(argument));
+    (*owned)();
+    return nullptr;
+  }, job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) delete job;
+  return started;
+}
 
 Display* Connection() {
   static Display* const display = OpenOnce();

@@ -3,10 +3,17 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
+
 namespace platform::x11 {
 
 // Opens the connection on first use; null when there is no display to connect to.
 Display* Connection();
+
+// Runs the work on a detached thread of its own, with a stack large enough for Xlib and
+// fontconfig whatever the process's stack limit. False, the work not run, when no thread can be
+// had (the process limit, no memory): the caller then does it itself.
+bool StartHelperThread(std::function<void()> work);
 
 // Whether the server took the connection but never finished setting it up.
 bool ConnectionTimedOut();

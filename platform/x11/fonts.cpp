@@ -1,9 +1,12 @@
 // X11 only. Text measuring and drawing with Xft.
 #include "platform/x11/fonts.h"
 
-#include <chrono>
-#include <future>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -62,26 +65,75 @@ XColor ToXColor(TColor color) {
   return x;
 }
 
-std::future<FcBool>& FontconfigReady() {
-  static std::future<FcBool> ready;
-  return ready;
+// Fontconfig's start, which reads every configuration file and font cache, on a thread of its
+// own while the picture loads. Shared with that thread, which may outlive its waiters.
+struct FontconfigStart {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool started = false, finished = false;
+  bool refused = false;  // too little memory to start it
+};
+
+// Fontconfig does not survive running out of memory while it reads its configuration: it
+// crashes. It starts only when this much more can still be had, about what that read takes.
+constexpr std::size_t FontconfigMemory = 24 << 20;
+
+bool MemoryToSpare() {
+  void* const probe = mmap(nullptr, FontconfigMemory, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, FontconfigMemory);
+  return true;
+}
+
+// Run once, on whichever thread starts fontconfig.
+void StartFontconfig(FontconfigStart& start) {
+  const bool refused = !MemoryToSpare();
+  if (!refused) FcInit();
+  std::lock_guard<std::mutex> lock(start.mutex);
+  start.refused = refused;
+  start.finished = true;
+  start.done.notify_all();
+}
+
+FontconfigStart& Fontconfig() {
+  static FontconfigStart* const start = new FontconfigStart;  // never freed: the thread may run on
+  return *start;
+}
+
+// Throws std::bad_alloc when fontconfig could not be started for want of memory: no text can
+// then be measured or drawn.
+void WaitForFontconfig() {
+  FontconfigStart& start = Fontconfig();
+  std::unique_lock<std::mutex> lock(start.mutex);
+  start.done.wait(lock, [&] { return !start.started || start.finished; });
+  if (start.refused) throw std::bad_alloc();
 }
 
 }  // namespace
 
 void PrepareFonts() {
-  if (!FontconfigReady().valid()) FontconfigReady() = std::async(std::launch::async, [] { return FcInit(); });
+  FontconfigStart& start = Fontconfig();
+  {
+    std::lock_guard<std::mutex> lock(start.mutex);
+    if (start.started) return;
+    start.started = true;
+  }
+  // Without a thread to be had, fontconfig starts here, before anything else is done.
+  if (!StartHelperThread([&start] { StartFontconfig(start); })) StartFontconfig(start);
 }
 
 bool FontsReady() {
-  return !FontconfigReady().valid() || FontconfigReady().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  FontconfigStart& start = Fontconfig();
+  std::lock_guard<std::mutex> lock(start.mutex);
+  return !start.started || start.finished;
 }
 
 XftFont* FontFor(const TFont& font) {
   static std::map<std::pair<std::string, int>, XftFont*> opened;
   Display* display = Connection();
   if (!display) return nullptr;
-  if (FontconfigReady().valid()) FontconfigReady().wait();
+  WaitForFontconfig();
   const auto key = std::make_pair(font.Name, font.PixelSize());
   auto found = opened.find(key);
   if (found != opened.end()) return found->second;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -258,7 +260,33 @@ INSTANTIATE_TEST_SUITE_P(
                       return "box \"Lumivel\" none: The program ended before it was ready: " + ProgramDir() +
                              ThisProgram() + " (exit status 3)";
                     },
-                    1, true, true, false}),
+                    1, true, true, false},
+        // Errors of the C++ runtime, not ours, escape the same way: shown in the stop box, then 1.
+        // The window is made once the sequence has run, the target started.
+        FailureCase{"OutOfMemory",
+                    [] {
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                      platform::null::Configuration().Watch = [](const std::string& line) {
+                        if (line == "window \"Lumivel\"") throw std::bad_alloc();
+                      };
+                    },
+                    [] { return std::string("box \"Lumivel\" stop: Out of memory."); }, 1, true, true, true},
+        FailureCase{"NoThreadToBeHad",
+                    [] {
+                      Configure("picture.bmp", ThisProgram(), "Starting up");
+                      Spill(TargetModeFile, "record");
+                      platform::null::Configuration().Watch = [](const std::string& line) {
+                        if (line == "window \"Lumivel\"")
+                          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                      };
+                    },
+                    [] {
+                      const std::string what =
+                          std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)).what();
+                      return "box \"Lumivel\" stop: " + what + ".";
+                    },
+                    1, true, true, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
