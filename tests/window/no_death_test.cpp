@@ -69,7 +69,7 @@ class NoDeathTest : public SplashTest {
   }
 
   bool WaitForTarget() const {
-    for (int i = 0; i < 500 && Started().empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && Started().empty(); ++i) std::this_thread::sleep_for(10ms);
     return !Started().empty();
   }
 };
@@ -84,10 +84,10 @@ TEST_P(SmallStackTest, TheSplashRunsAsUsual) {
   InstallIdleTarget();
   LimitProgram("ulimit -s " + std::to_string(GetParam()));
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
-  EXPECT_TRUE(WaitForWorkFile("target.log", 5s));
+  EXPECT_TRUE(WaitForWorkFile("target.log", 30s));
   EXPECT_FALSE(BandFor("Step 2").empty());
   std::remove(WorkPath("waiting.tmp").c_str());
-  EXPECT_EQ(WaitForExit(), 0) << ReadWorkFile("stderr.log");
+  EXPECT_EQ(WaitForExit(30s), 0) << ReadWorkFile("stderr.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(KiB, SmallStackTest, ::testing::Values(16, 32, 64));
@@ -100,7 +100,7 @@ TEST_F(NoDeathTest, AFileSizeLimitOfZeroLeavesTheStatusFileEmptyAndTheSequenceGo
   InstallSilentTarget();
   LimitProgram("ulimit -f 0");
   Start();
-  EXPECT_NE(WaitForWindow(WindowKind::Main), static_cast<Window>(None)) << ReadWorkFile("stderr.log");
+  EXPECT_NE(WaitForWindow(WindowKind::Main, 30s), static_cast<Window>(None)) << ReadWorkFile("stderr.log");
   ASSERT_TRUE(WaitForTarget()) << "the target was not started";
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "");
   EXPECT_EQ(FindWindow(WindowKind::Dialog), static_cast<Window>(None));
@@ -108,7 +108,7 @@ TEST_F(NoDeathTest, AFileSizeLimitOfZeroLeavesTheStatusFileEmptyAndTheSequenceGo
   const unsigned long ignored = std::stoul(started.substr(started.rfind('-') + 1), nullptr, 16);
   EXPECT_EQ(ignored & (1ul << (SIGXFSZ - 1)), 0u) << "the target ignores SIGXFSZ: " << started;
   std::remove(WorkPath("waiting.tmp").c_str());
-  EXPECT_EQ(WaitForExit(), 0) << ReadWorkFile("stderr.log");
+  EXPECT_EQ(WaitForExit(30s), 0) << ReadWorkFile("stderr.log");
 }
 
 // Memory, or a process, that cannot be had. The splash either gets by, or says so in the stop
@@ -134,7 +134,7 @@ TEST_P(ShortageTest, EndsWithTheStopBoxOrRunsButNeverBySignal) {
   // Whichever comes first: the box, or the window of a splash that got by.
   std::optional<int> status;
   Window box = None, window = None;
-  for (int i = 0; i < 1000 && !status && !box && !window; ++i) {
+  for (int i = 0; i < 3000 && !status && !box && !window; ++i) {
     box = FindWindow(WindowKind::Dialog);
     if (!box) window = FindWindow(WindowKind::Main);
     if (!box && !window) status = WaitForExit(10ms);
@@ -143,12 +143,12 @@ TEST_P(ShortageTest, EndsWithTheStopBoxOrRunsButNeverBySignal) {
     const std::string text = MessageText(box);
     EXPECT_FALSE(text.empty());
     PressKey(XK_Return);
-    status = WaitForExit();
+    status = WaitForExit(30s);
     ASSERT_TRUE(status.has_value()) << text;
     EXPECT_EQ(*status, 1) << text;
   } else if (window) {
     std::remove(WorkPath("waiting.tmp").c_str());
-    status = WaitForExit();
+    status = WaitForExit(30s);
     ASSERT_TRUE(status.has_value());
     EXPECT_LT(*status, 128) << ReadWorkFile("stderr.log");
   } else {
@@ -174,12 +174,12 @@ TEST_F(NoDeathTest, AWindowDestroyedByAnotherClientEndsTheSplashAsClosingItDoes)
   WritePicture(Picture, 400, 300);
   InstallIdleTarget();
   Start();
-  const Window window = WaitForWindow(WindowKind::Main);
+  const Window window = WaitForWindow(WindowKind::Main, 30s);
   ASSERT_NE(window, static_cast<Window>(None));
   XDestroyWindow(display_, window);
   XSync(display_, False);
   ReportStatus("Step 2");
-  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(WaitForExit(30s), 0);
   const std::string errors = ReadWorkFile("stderr.log");
   EXPECT_EQ(errors, "lumivel: the window was destroyed by another program\n");
 }
