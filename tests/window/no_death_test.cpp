@@ -111,12 +111,14 @@ TEST_F(NoDeathTest, AFileSizeLimitOfZeroLeavesTheStatusFileEmptyAndTheSequenceGo
   EXPECT_EQ(WaitForExit(30s), 0) << ReadWorkFile("stderr.log");
 }
 
-// Memory, or a process, that cannot be had. The splash either gets by, or says so in the stop
-// box and ends with 1: never a signal.
+// Memory, or a process, that cannot be had. The splash either gets by, or says so and ends with
+// 1: in the stop box, or, when not even the box's text can be drawn for want of memory, on
+// standard error. Never a signal.
 struct Shortage {
   const char* Name;
   const char* Limits;
   int PictureWidth, PictureHeight;
+  const char* Said;  // what it says, in the box or on standard error; null: it may get by
 };
 
 void PrintTo(const Shortage& c, std::ostream* out) { *out << c.Name; }
@@ -131,17 +133,21 @@ TEST_P(ShortageTest, EndsWithTheStopBoxOrRunsButNeverBySignal) {
   InstallIdleTarget();
   LimitProgram(c.Limits);
   Start();
-  // Whichever comes first: the box, or the window of a splash that got by.
+  // Whichever comes first: the box, the end, or the window of a splash that got by (where the
+  // shortage is to be reported, the window may show before it comes to light).
   std::optional<int> status;
   Window box = None, window = None;
   for (int i = 0; i < 3000 && !status && !box && !window; ++i) {
     box = FindWindow(WindowKind::Dialog);
-    if (!box) window = FindWindow(WindowKind::Main);
+    if (!box && !c.Said) window = FindWindow(WindowKind::Main);
     if (!box && !window) status = WaitForExit(10ms);
   }
   if (box) {
     const std::string text = MessageText(box);
     EXPECT_FALSE(text.empty());
+    if (c.Said) {
+      EXPECT_EQ(text, std::string(c.Said) + ".");
+    }
     PressKey(XK_Return);
     status = WaitForExit(30s);
     ASSERT_TRUE(status.has_value()) << text;
@@ -154,17 +160,22 @@ TEST_P(ShortageTest, EndsWithTheStopBoxOrRunsButNeverBySignal) {
   } else {
     ASSERT_TRUE(status.has_value()) << "neither a window nor a box, nor an end";
     EXPECT_LT(*status, 128) << "ended by a signal: " << ReadWorkFile("stderr.log");
+    if (c.Said) {
+      EXPECT_EQ(*status, 1);
+      EXPECT_NE(ReadWorkFile("stderr.log").find(std::string("lumivel: ") + c.Said + "\n"), std::string::npos)
+          << ReadWorkFile("stderr.log");
+    }
   }
   EXPECT_EQ(ReadWorkFile("stderr.log").find("terminate called"), std::string::npos) << ReadWorkFile("stderr.log");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ShortageTest,
-    ::testing::Values(Shortage{"AddressSpaceOf16MiB", "ulimit -v 16384", 400, 300},
-                      Shortage{"AddressSpaceOf24MiB", "ulimit -v 24576", 400, 300},
-                      Shortage{"An8KPictureIn150MiB", "ulimit -v 153600", 7680, 4320},
-                      Shortage{"DataOf16MiB", "ulimit -d 16384", 400, 300},
-                      Shortage{"NoMoreProcesses", "ulimit -u 1", 400, 300}),
+    ::testing::Values(Shortage{"AddressSpaceOf16MiB", "ulimit -v 16384", 400, 300, "Out of memory"},
+                      Shortage{"AddressSpaceOf24MiB", "ulimit -v 24576", 400, 300, "Out of memory"},
+                      Shortage{"An8KPictureIn150MiB", "ulimit -v 153600", 7680, 4320, "Out of memory"},
+                      Shortage{"DataOf16MiB", "ulimit -d 16384", 400, 300, nullptr},
+                      Shortage{"NoMoreProcesses", "ulimit -u 1", 400, 300, nullptr}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.Name); });
 
 // Another client destroys the splash's window; the next status line has nothing to be drawn on.
