@@ -1,8 +1,8 @@
 // Tests of how far lines are read: the line bound, the read bound, and that every rule of
 // ReadLine still holds for the part within them.
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "files/line_reader.h"
 #include "files/status_file.h"
 #include "tests/files/config_case.h"
+#include "tests/files/read_position.h"
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
 
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.Name); });
 
 // A sparse file of 8 GiB holds nothing but zero bytes and no line feed: the tick reads one line's
-// bound of it, no more, and shows what lies before the first zero byte.
+// bound of it, no more, and shows what lies before the first zero byte. What it costs is counted in
+// bytes read, which no load on the machine changes.
 using BoundedStatusFileTest = TempDirTest;
 
 TEST_F(BoundedStatusFileTest, AnEightGigabyteFileCostsATickOneLinesBound) {
@@ -137,9 +139,13 @@ TEST_F(BoundedStatusFileTest, AnEightGigabyteFileCostsATickOneLinesBound) {
   std::filesystem::resize_file(files::StatusFileName, std::uint64_t{8} << 30, error);
   if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
   RecordingView view;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(files::PollStatusFile(view), files::PollResult::KeepWaiting);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  ReadPosition position;
+  files::StatusFileAccess access = files::RealStatusFileAccess();
+  access.OpenInput = position.Opening(access.OpenInput);
+  EXPECT_EQ(files::PollStatusFile(view, access), files::PollResult::KeepWaiting);
+  ASSERT_NE(position.BytesRead(), std::nullopt) << "the tick opened the file";
+  EXPECT_GE(*position.BytesRead(), StatusLineBound);
+  EXPECT_LE(*position.BytesRead(), files::StatusFileReadBound);
   EXPECT_THAT(view.Events, ElementsAre("caption:Shown" + std::string(StatusLineBound - 5, '\0')));
 }
 

@@ -6,8 +6,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -29,7 +36,43 @@ using ::testing::ElementsAre;
 const char* const Status = "waiting.tmp";
 const char* const Config = "LumivelConfiguration.cfg";
 const std::string CouldNotSave = "message:The file could not be saved";
-constexpr auto AtOnce = std::chrono::milliseconds(500);
+// The bytes the process read besides the call's own: the reading of the count itself.
+constexpr std::uint64_t CountingSlack = 4096;
+
+// The bytes this process has read so far, all its threads together, from /proc/self/io.
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// Runs `call` on a thread of its own and waits for it to return. A call that blocks (an open or a
+// read waiting for a writer that never comes) ends the test program with a message instead of
+// hanging it; the wait is generous, since only a blocked call lasts that long.
+void RunToItsEnd(const std::function<void()>& call, const char* what) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> returned = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  if (returned.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s blocked: it never returned\n", what);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+// Runs `call` to its end, and answers how many bytes it read.
+std::uint64_t BytesReadBy(const std::function<void()>& call, const char* what) {
+  const std::uint64_t before = BytesReadSoFar();
+  RunToItsEnd(call, what);
+  return BytesReadSoFar() - before;
+}
 
 void MakeFifo(const char* name) { ASSERT_EQ(mkfifo(name, 0666), 0) << name; }
 void MakeLink(const char* target, const char* name) { ASSERT_EQ(symlink(target, name), 0) << name; }
@@ -49,12 +92,13 @@ class FifoWriter {
 
 class HostileStatusFileTest : public TempDirTest {
  protected:
-  // One tick, which must come back at once.
+  // One tick, which must return, having read no more than a status line's bound.
   std::vector<std::string> Tick(PollResult expected) {
     RecordingView view;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(PollStatusFile(view), expected);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+    PollResult got = PollResult::KeepWaiting;
+    const std::uint64_t read = BytesReadBy([&] { got = PollStatusFile(view); }, "the tick");
+    EXPECT_EQ(got, expected);
+    EXPECT_LE(read, files::StatusFileReadBound + CountingSlack);
     return view.Events;
   }
 };
@@ -83,12 +127,10 @@ TEST_F(HostileStatusFileTest, AFifoWhoseWriterSaysNothingIsAnEmptyStatusLine) {
   EXPECT_THAT(Tick(PollResult::KeepWaiting), ElementsAre("caption:"));
 }
 
-TEST_F(HostileStatusFileTest, WritingOverAFifoSaysItCouldNotBeSavedAtOnce) {
+TEST_F(HostileStatusFileTest, WritingOverAFifoSaysItCouldNotBeSavedWithoutWaitingForAReader) {
   MakeFifo(Status);
   RecordingView view;
-  const auto start = std::chrono::steady_clock::now();
-  WriteStatusFile("Loading", view);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+  RunToItsEnd([&] { WriteStatusFile("Loading", view); }, "writing the status file");
   EXPECT_THAT(view.Events, ElementsAre(CouldNotSave));
   struct stat st;
   ASSERT_EQ(lstat(Status, &st), 0);
@@ -160,13 +202,12 @@ void PrintTo(const DeviceConfigCase& c, std::ostream* os) { *os << c.Name; }
 
 class DeviceConfigurationTest : public TempDirTest, public ::testing::WithParamInterface<DeviceConfigCase> {};
 
-TEST_P(DeviceConfigurationTest, IsReadAsFarAsItsLinesCanMatterAndAtOnce) {
+TEST_P(DeviceConfigurationTest, IsReadOnlyAsFarAsItsLinesCanMatter) {
   GetParam().Prepare();
   files::SplashSettings settings;
   RecordingView view;
-  const auto start = std::chrono::steady_clock::now();
-  files::ApplyConfigurationFile(settings, view);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, AtOnce);
+  const std::uint64_t read = BytesReadBy([&] { files::ApplyConfigurationFile(settings, view); }, "reading the configuration");
+  EXPECT_LE(read, files::ConfigurationReadBound + CountingSlack);
   EXPECT_EQ(settings.PictureFile, GetParam().Picture);
   EXPECT_EQ(settings.TargetProgram, GetParam().Target);
   EXPECT_EQ(settings.StatusText, GetParam().Status);

@@ -1,8 +1,12 @@
 // Tests of TFileWatch in the real message loop: changes reach OnChange, a storm of them is
-// coalesced without losing the last, and a disabled watch remembers.
+// coalesced without losing the last, and a disabled watch remembers. What is counted is changes
+// and deliveries; a clock only bounds the wait for an outcome.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +64,23 @@ class FileWatchTest : public testsupport::TempDirTest {
     platform::backend::RunMessageLoop([&] { return over || until(); });
   }
 
+  // Runs the message loop until `until` answers true, giving up `Patience` after `ready` first
+  // does: however long the work before that takes on a loaded machine, it is not timed, only the
+  // wait for its outcome is bounded.
+  void RunUntil(const std::function<bool()>& until, const std::function<bool()>& ready = [] { return true; }) {
+    std::optional<Clock::time_point> giveUp;
+    bool over = false;
+    platform::TTimer look(root_.get());
+    look.SetInterval(50ms);
+    look.OnTimer = [&](platform::TObject*) {
+      if (!giveUp && ready()) giveUp = Clock::now() + Patience;
+      over = giveUp && Clock::now() >= *giveUp;
+    };
+    platform::backend::RunMessageLoop([&] { return over || until(); });
+  }
+
+  static constexpr auto Patience = 60s;
+
   // The watch holds the folder open; Windows removes no folder that is open.
   void TearDown() override {
     root_.reset();
@@ -72,20 +93,40 @@ class FileWatchTest : public testsupport::TempDirTest {
   std::string seen_;
 };
 
+// The storm comes while the loop is busy in the first OnChange, so all of its notices wait
+// together: however slowly the machine makes them, they must come as one change (two where the
+// system hands them over in two reads), the last one's content.
 TEST_F(FileWatchTest, AStormOfChangesIsCoalescedAndTheLastIsNotLost) {
-  const auto begin = Clock::now();
+  constexpr int StormSize = 2000;
+  watch_->OnChange = [this](platform::TObject*) {
+    ++changes_;
+    seen_ = testsupport::ReadBytes("waiting.tmp");
+    if (changes_ > 1) return;
+    for (int i = 0; i < StormSize; ++i) ASSERT_TRUE(Replace("step " + std::to_string(i)));
+    ASSERT_TRUE(Replace("final"));
+  };
+  ASSERT_TRUE(Replace("first"));
+  RunUntil([&] { return seen_ == "final"; });
+  EXPECT_EQ(seen_, "final");
+  EXPECT_GE(changes_, 2);
+  EXPECT_LE(changes_, 3) << "the first change, then " << StormSize + 1 << " more";
+}
+
+// A writer on another thread races the loop's reads: whatever it reads meanwhile, the last
+// change still comes. The storm takes as long as the machine needs; only then is the wait for
+// its last change bounded.
+TEST_F(FileWatchTest, TheLastChangeOfAStormFromAnotherThreadIsNotLost) {
+  std::atomic<bool> stormOver{false};
   std::thread storm([&] {
     for (int i = 0; i < 2000; ++i) Replace("step " + std::to_string(i));
     EXPECT_TRUE(Replace("final"));
+    stormOver = true;
   });
   // "final" is written once, last: once seen, nothing of the storm is left to report.
-  RunFor(10s, [&] { return seen_ == "final"; });
+  RunUntil([&] { return seen_ == "final"; }, [&] { return stormOver.load(); });
   storm.join();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
   EXPECT_EQ(seen_, "final");
   EXPECT_GE(changes_, 1);
-  // At most one OnChange per millisecond of the storm, however many notices it raised.
-  EXPECT_LE(changes_, elapsed + 1) << "over " << elapsed << " ms";
 }
 
 // Each OnChange here makes the next change itself, so a notice is always waiting: without the
@@ -97,7 +138,7 @@ TEST_F(FileWatchTest, ChangesFollowingEachOtherAreDeliveredAtMostOncePerHoldOff)
     if (deliveries.size() < 20) Replace("change " + std::to_string(deliveries.size()));
   };
   ASSERT_TRUE(Replace("first"));
-  RunFor(10s, [&] { return deliveries.size() >= 20; });
+  RunUntil([&] { return deliveries.size() >= 20; });
   ASSERT_EQ(deliveries.size(), 20u);
   for (std::size_t i = 1; i < deliveries.size(); ++i)
     EXPECT_GE(deliveries[i] - deliveries[i - 1], platform::TFileWatch::HoldOff) << "between deliveries " << i - 1 << " and " << i;
@@ -110,7 +151,7 @@ TEST_F(FileWatchTest, ADisabledWatchRemembersAChangeAndReportsItOnceEnabled) {
   EXPECT_EQ(changes_, 0);
   watch_->SetEnabled(true);
   EXPECT_EQ(changes_, 0) << "reported by the loop, not from inside SetEnabled";
-  RunFor(2s, [&] { return changes_ > 0; });
+  RunUntil([&] { return changes_ > 0; });
   EXPECT_EQ(changes_, 1);
   EXPECT_EQ(seen_, "while disabled");
 }

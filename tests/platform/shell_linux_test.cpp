@@ -193,7 +193,7 @@ class ShellTest : public testsupport::TempDirTest {
 
   // Bounded wait for the started program's record.
   std::optional<Record> WaitForRecord() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       if (fs::exists(recordPath_)) return ParseRecord(ReadAll(recordPath_));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -432,7 +432,7 @@ TEST_F(ShellTest, NoCloseProcessHandsBackTheExecutableButNotADocumentsOpener) {
   EXPECT_GT(launch.hInstApp, 32);
   ASSERT_TRUE(launch.hProcess);
   std::optional<os::ProcessEnd> end;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!(end = launch.hProcess.Ended()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(end) << "the target records and exits";
