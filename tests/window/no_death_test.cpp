@@ -80,6 +80,8 @@ class SmallStackTest : public NoDeathTest, public ::testing::WithParamInterface<
 
 TEST_P(SmallStackTest, TheSplashRunsAsUsual) {
   if (UnderWine()) GTEST_SKIP() << "a limit of the Linux process";
+  if (!MeasuresMemory)
+    GTEST_SKIP() << "the sanitizer's runtime starts on the main thread's stack, before the program chooses one";
   WritePicture(Picture, 400, 300);
   InstallIdleTarget();
   LimitProgram("ulimit -s " + std::to_string(GetParam()));
