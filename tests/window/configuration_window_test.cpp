@@ -27,10 +27,10 @@ TEST_F(SplashTest, TheConfigurationChoosesPictureTargetAndStatusTextFromTheFirst
   const Geometry band{geometry.X, geometry.Y + 180, 320, 20};
   const auto first = Grab(band);
   ReportStatus("#### marker ####");
-  const auto marked = WaitForChange(band, first, 1s);
+  const auto marked = WaitForChange(band, first);
   ASSERT_NE(marked, std::nullopt) << "the label never showed the marker";
   ReportStatus("Starting App...");
-  EXPECT_EQ(WaitForChange(band, *marked, 1s), first);
+  EXPECT_EQ(WaitForChange(band, *marked), first);
 }
 
 TEST_F(SplashTest, AnEmptyFirstConfigurationLineNamesNoPicture) {

@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,9 @@ TEST_F(HandshakeTest, TheLabelFollowsTheFirstLineOfTheStatusFile) {
   EXPECT_EQ(BandFor("\nsecond"), PictureBand()) << "an empty first line gives an empty label";
 }
 
+// How often the program polls its status file.
+constexpr auto PollInterval = 100ms;
+
 // Times the process has gone to sleep of its own accord (its main thread), from /proc: every
 // wake-up of the message loop ends in one.
 long WakeUps(pid_t pid) {
@@ -73,9 +77,13 @@ TEST_F(HandshakeTest, TheSplashsOwnPollsStartNoFurtherPolls) {
   BandFor("Step 1 of 5");
   const long before = WakeUps(pid_);
   ASSERT_GE(before, 0);
+  const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(1s);
-  // Ten ticks a second and one wake-up each; thirty allow for a late second and the X server.
-  EXPECT_LE(WakeUps(pid_) - before, 30) << "wake-ups in a second with nothing changing";
+  const long wakeUps = WakeUps(pid_) - before;
+  // One tick a poll interval of the time that actually passed, however long the machine kept the
+  // test asleep, and one wake-up each; three times as many allow for late ticks and the X server.
+  const long intervals = static_cast<long>((std::chrono::steady_clock::now() - start) / PollInterval);
+  EXPECT_LE(wakeUps, 3 * intervals) << "wake-ups in " << intervals << " poll intervals with nothing changing";
   EXPECT_TRUE(Running());
 }
 
@@ -129,7 +137,7 @@ TEST_P(EndingTest, EndsWithStatusZeroAtTheNextTick) {
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   GetParam().end(WorkPath("waiting.tmp"));
   // Two ticks are 200 ms; the bound here is loose on purpose, bench/ measures the reaction time.
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +159,7 @@ TEST_F(HandshakeTest, AStatusFileThatCannotBeWrittenIsReportedAndTheSplashEndsAt
   ASSERT_NE(box, None);
   EXPECT_EQ(MessageText(box), "The file could not be saved");
   PressKey(XK_Return);
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
   EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is launched all the same";
 }
 
@@ -173,8 +181,8 @@ TEST_F(HandshakeTest, TheBundledDemoReportsItsStepsAndEndsTheSplash) {
   setenv("LUMIVEL_DEMO_SHOW_MS", "0", 1);
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const auto initial = Grab(LabelBand());
-  EXPECT_NE(WaitForChange(LabelBand(), initial, 2s), std::nullopt) << "the label follows the demo's steps";
-  EXPECT_EQ(WaitForExit(5s), 0);
+  EXPECT_NE(WaitForChange(LabelBand(), initial), std::nullopt) << "the label follows the demo's steps";
+  EXPECT_EQ(WaitForExit(), 0);
   EXPECT_FALSE(WorkFileExists("waiting.tmp"));
   unsetenv("LUMIVEL_DEMO_STEP_MS");
   unsetenv("LUMIVEL_DEMO_SHOW_MS");

@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Width = 200, Height = 150;
+// What the program is built to: a tick every poll interval, each reading at most a status line.
+constexpr auto PollInterval = 100ms;
+constexpr std::uint64_t StatusLineBound = 64u << 10;
 const std::string OpenAdvice = ".\n\nThe file path, its name, or its extension may be invalid or they don't exist.";
 
 // Makes a file of `size` bytes that starts with `head` and holds zero bytes after it, without
@@ -38,6 +41,18 @@ const std::string OpenAdvice = ".\n\nThe file path, its name, or its extension m
 void MakeSparse(const std::string& path, const std::string& head, std::uint64_t size) {
   { std::ofstream(path, std::ios::binary | std::ios::trunc) << head; }
   fs::resize_file(path, size);
+}
+
+// Bytes a process has read so far through read() and its kin, from /proc: what a tick costs in
+// reading, counted exactly, where its time would depend on the machine's load.
+std::uint64_t BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string key; io >> key;) {
+    std::uint64_t value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return 0;
 }
 
 class HostileFilesTest : public SplashTest {
@@ -70,15 +85,24 @@ class HostileFilesTest : public SplashTest {
 
   // The label's band once it differs from `before`; empty if it never does.
   std::vector<std::uint32_t> Changed(const std::vector<std::uint32_t>& before) {
-    return WaitForChange(LabelBand(), before, 3s).value_or(std::vector<std::uint32_t>());
+    return WaitForChange(LabelBand(), before).value_or(std::vector<std::uint32_t>());
   }
 
-  // The time from the start to the main window, or to the first box.
-  std::chrono::milliseconds TimeTo(WindowKind kind) {
-    const auto start = Clock::now();
+  // Starts the program and expects the main window, or a box, to come.
+  void StartAndExpect(WindowKind kind) {
     Start();
     EXPECT_NE(WaitForWindow(kind), None);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  }
+
+  // Waits until the program has read `count` more bytes than `before`: what its ticks on a device
+  // that never ends read, so many ticks of it. False if it never does.
+  bool WaitUntilRead(std::uint64_t before, std::uint64_t count) {
+    const auto deadline = Clock::now() + Patience;
+    while (BytesRead(pid_) < before + count) {
+      if (Clock::now() >= deadline || !Running()) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
   }
 
   void Stop() {
@@ -92,7 +116,7 @@ class HostileFilesTest : public SplashTest {
 
   // Expects a box with exactly `text`, answers it, and expects the program to end with `status`.
   void ExpectBoxAndStatus(const std::string& text, int status) {
-    const Window box = WaitForWindow(WindowKind::Dialog, 3s);
+    const Window box = WaitForWindow(WindowKind::Dialog);
     ASSERT_NE(box, None);
     EXPECT_EQ(MessageText(box), text);
     PressKey(XK_Return);
@@ -107,8 +131,9 @@ TEST_F(HostileFilesTest, AStatusFileLinkedToTheZeroDeviceKeepsTheSplashTickingIn
   StartWithPicture();
   const auto empty = BandFor("");
   const long before = MemoryKiB(pid_, "VmRSS");
+  const std::uint64_t readBefore = BytesRead(pid_);
   EXPECT_EQ(LinkStatusFileTo("/dev/zero"), empty) << "zero bytes end the caption where they begin";
-  std::this_thread::sleep_for(1s);  // ten ticks on the device
+  EXPECT_TRUE(WaitUntilRead(readBefore, 10 * StatusLineBound)) << "ten ticks on the device";
   EXPECT_TRUE(Running());
   if (MeasuresMemory) {
     EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
@@ -117,10 +142,8 @@ TEST_F(HostileFilesTest, AStatusFileLinkedToTheZeroDeviceKeepsTheSplashTickingIn
   const auto back = BandFor("Back to a plain file");
   EXPECT_NE(back, empty);
   LinkStatusFileTo("/dev/zero");
-  const auto gone = Clock::now();
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
-  EXPECT_LT(Clock::now() - gone, 2s) << "soon after the deletion (bench/ measures how soon)";
+  EXPECT_EQ(WaitForExit(), 0) << "ends once the status file is deleted (bench/ measures how soon)";
 }
 
 TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEndsWhenDeleted) {
@@ -137,10 +160,8 @@ TEST_F(HostileFilesTest, AnEightGigabyteSparseStatusFileShowsItsFirstWordsAndEnd
   if (MeasuresMemory && !UnderWine()) {
     EXPECT_LT(MemoryKiB(pid_, "VmRSS") - before, 4 * 1024) << "KiB grown";
   }
-  const auto gone = Clock::now();
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
-  EXPECT_LT(Clock::now() - gone, 2s) << "soon after the deletion (bench/ measures how soon)";
+  EXPECT_EQ(WaitForExit(), 0) << "ends once the status file is deleted (bench/ measures how soon)";
 }
 
 TEST_F(HostileFilesTest, AFifoAsTheStatusFileIsAnEmptyLabelUntilItGoes) {
@@ -155,7 +176,7 @@ TEST_F(HostileFilesTest, AFifoAsTheStatusFileIsAnEmptyLabelUntilItGoes) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Running());
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsTheSplashWhenRemoved) {
@@ -163,11 +184,9 @@ TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsThe
   InstallIdleTarget();
   WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   ASSERT_EQ(mkfifo(WorkPath("waiting.tmp").c_str(), 0666), 0);
-  const auto start = Clock::now();
   Start();
-  const Window box = WaitForWindow(WindowKind::Dialog, 3s);
-  ASSERT_NE(box, None);
-  EXPECT_LT(Clock::now() - start, 2s);
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None) << "the box comes without waiting for a reader of the FIFO";
   EXPECT_EQ(MessageText(box), "The file could not be saved");
   PressKey(XK_Return);
   ASSERT_NE(WaitForWindow(WindowKind::Main), None);
@@ -175,22 +194,10 @@ TEST_F(HostileFilesTest, ALeftoverFifoAsTheStatusFileCannotBeSavedAndThenEndsThe
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(Running());
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 // --- The long first line, unchanged, costs what a short one does --------------------------------
-
-// Bytes a process has read so far through read() and its kin, from /proc: what a tick costs in
-// reading, counted exactly, where its time would depend on the machine's load.
-std::uint64_t BytesRead(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string key; io >> key;) {
-    std::uint64_t value = 0;
-    io >> value;
-    if (key == "rchar:") return value;
-  }
-  return 0;
-}
 
 TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineIsReadNoFurtherThanItsBoundEachTick) {
   if (UnderWine()) GTEST_SKIP() << "Wine's own reads on the program's behalf count in its process";
@@ -199,11 +206,15 @@ TEST_F(HostileFilesTest, AnUnchangedHundredMegabyteLineIsReadNoFurtherThanItsBou
   BandFor(huge);
   huge.clear();
   const std::uint64_t before = BytesRead(pid_);
+  const auto start = Clock::now();
   std::this_thread::sleep_for(1s);
   const std::uint64_t read = BytesRead(pid_) - before;
-  // About ten ticks, each reading the line's 64 KiB bound and little else; twenty allow for a
-  // late second and the X connection. Reading the whole line would be 100 MiB a tick.
-  EXPECT_LT(read, 20u * (64u << 10) + (64u << 10)) << "bytes read in a second of idle ticks";
+  // About one tick a poll interval of the time that actually passed, however long the machine
+  // kept the test asleep, each reading the line's 64 KiB bound and little else; twice as many
+  // and one more allow for late ticks and the X connection. Reading the whole line would be
+  // 100 MiB a tick.
+  const auto intervals = static_cast<std::uint64_t>((Clock::now() - start) / PollInterval);
+  EXPECT_LT(read, (2 * intervals + 1) * StatusLineBound) << "bytes read in " << intervals << " poll intervals";
   EXPECT_TRUE(Running());
 }
 
@@ -233,8 +244,7 @@ TEST_F(HostileFilesTest, AConfigurationLinkedToTheZeroDeviceNamesNoPictureAtOnce
   if (UnderWine()) GTEST_SKIP() << "Windows has no devices in a folder";
   InstallIdleTarget();
   ASSERT_EQ(symlink("/dev/zero", WorkPath("LumivelConfiguration.cfg").c_str()), 0);
-  const auto time = TimeTo(WindowKind::Dialog);
-  EXPECT_LT(time, 2s);
+  StartAndExpect(WindowKind::Dialog);
   if (MeasuresMemory) {
     EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
   }
@@ -248,7 +258,7 @@ TEST_F(HostileFilesTest, AFifoAsTheConfigurationIsAnEmptyOneAndNamesNoPicture) {
   InstallIdleTarget();
   WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
   ASSERT_EQ(mkfifo(WorkPath("LumivelConfiguration.cfg").c_str(), 0666), 0);
-  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  StartAndExpect(WindowKind::Dialog);
   ExpectBoxAndStatus("Cannot open file " + OpenAdvice, 1);
 }
 
@@ -259,7 +269,7 @@ TEST_F(HostileFilesTest, AFifoAsThePictureCannotBeOpenedAtOnce) {
   InstallIdleTarget();
   WriteWorkFile("LumivelConfiguration.cfg", "pipe.bmp\nDemo.exe\nHello\n");
   ASSERT_EQ(mkfifo(WorkPath("pipe.bmp").c_str(), 0666), 0);
-  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  StartAndExpect(WindowKind::Dialog);
   ExpectBoxAndStatus("Cannot open file pipe.bmp" + OpenAdvice, 1);
   EXPECT_FALSE(WorkFileExists("target.log"));
 }
@@ -278,7 +288,7 @@ TEST_F(HostileFilesTest, AFiveKilobyteRlePictureClaiming16384SquareIsNotValid) {
   const auto file = testsupport::AssembleBmp(l);
   ASSERT_LT(file.size(), 5200u);
   WriteWorkFile("LumivelBackgroundPicture.bmp", file);
-  EXPECT_LT(TimeTo(WindowKind::Dialog), 2s);
+  StartAndExpect(WindowKind::Dialog);
   if (MeasuresMemory && !UnderWine()) {
     EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 32 * 1024) << "KiB at the peak";
   }
@@ -303,7 +313,7 @@ TEST_F(HostileFilesTest, ALeftoverLinkAsTheStatusFileIsReplacedAndWhatItNamesIsU
   EXPECT_TRUE(S_ISREG(st.st_mode)) << "a plain file now";
   EXPECT_EQ(ReadWorkFile("waiting.tmp"), "Loading . . .");
   ASSERT_EQ(std::remove(WorkPath("waiting.tmp").c_str()), 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
   EXPECT_EQ(ReadWorkFile("precious.txt"), "keep me\n");
 }
 

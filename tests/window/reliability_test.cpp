@@ -30,14 +30,14 @@ class ReliabilityTest : public SplashTest {
   }
 };
 
-// For ten seconds alternates rewriting the status file in place and renaming a new one over it,
-// then deletes it: a process of the test's own, so that it plays the target for either build.
-pid_t StartRewriter(const std::string& statusFile) {
+// Alternates rewriting the status file in place and renaming a new one over it until `stopFile`
+// appears, then deletes it: a process of the test's own, so that it plays the target for either
+// build.
+pid_t StartRewriter(const std::string& statusFile, const std::string& stopFile) {
   const pid_t rewriter = fork();
   if (rewriter != 0) return rewriter;
   const std::string draft = statusFile + ".new";
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < end) {
+  while (access(stopFile.c_str(), F_OK) != 0) {
     std::ofstream(statusFile, std::ios::trunc) << "Line A\n";
     std::ofstream(draft, std::ios::trunc) << "Line B\n";
     std::rename(draft.c_str(), statusFile.c_str());
@@ -46,6 +46,7 @@ pid_t StartRewriter(const std::string& statusFile) {
   _exit(0);
 }
 
+// The rewriting goes on for as many screenshots as the test takes, however slowly it takes them.
 TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
   InstallIdleTarget();
   ASSERT_NO_FATAL_FAILURE(StartWithPicture());
@@ -53,18 +54,19 @@ TEST_F(ReliabilityTest, ATargetRewritingAsFastAsItCanOnlyEverShowsItsOwnLines) {
   ASSERT_EQ(allowed.size(), 3u);
   const long memoryBefore = MemoryKiB(pid_, "VmRSS");
 
-  const pid_t rewriter = StartRewriter(WorkPath("waiting.tmp"));
-  int samples = 0, unexpected = 0;
-  while (WorkFileExists("waiting.tmp") || samples == 0) {
+  const pid_t rewriter = StartRewriter(WorkPath("waiting.tmp"), WorkPath("stop-rewriting"));
+  constexpr int Samples = 1000;
+  int unexpected = 0;
+  for (int sample = 0; sample < Samples; ++sample) {
     if (allowed.count(Grab(LabelBand())) == 0) ++unexpected;
-    ++samples;
     std::this_thread::sleep_for(7ms);
   }
   const long memoryAfter = MemoryKiB(pid_, "VmRSS");
+  WriteWorkFile("stop-rewriting", std::string());
   waitpid(rewriter, nullptr, 0);
-  EXPECT_EQ(WaitForExit(2s), 0);
-  EXPECT_GT(samples, 100);
-  EXPECT_EQ(unexpected, 0) << "of " << samples << " screenshots of the label";
+  EXPECT_FALSE(WorkFileExists("waiting.tmp"));
+  EXPECT_EQ(WaitForExit(), 0);
+  EXPECT_EQ(unexpected, 0) << "of " << Samples << " screenshots of the label";
   if (MeasuresMemory) {
     EXPECT_LT(memoryAfter - memoryBefore, 1024) << "KiB grown over the run";
   }
@@ -85,7 +87,7 @@ TEST_F(ReliabilityTest, AHundredMegabyteFirstLineDrawsWhatFitsAndTheSplashGoesOn
     EXPECT_LT(peak, 3 * 100 * 1024 + 32 * 1024) << "KiB at the peak: about the line, not more";
   }
   std::remove(WorkPath("waiting.tmp").c_str());
-  EXPECT_EQ(WaitForExit(5s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(ReliabilityTest, ABigPictureLoadsAndShowsFromTheTopLeftCorner) {
@@ -137,7 +139,7 @@ TEST_F(ReliabilityTest, ControlBytesInTheCaptionDrawWithoutHarm) {
   BandFor(std::string("\x01\x02\x1B[31m\x7F\t\b end", 14));
   EXPECT_TRUE(Running());
   std::remove(WorkPath("waiting.tmp").c_str());
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(ReliabilityTest, APictureNameThatIsNotUtf8IsShownAsWindows1252) {
@@ -167,7 +169,7 @@ TEST_F(ReliabilityTest, LosingTheDisplayEndsTheSplashAtOnceWithOneLine) {
   ASSERT_TRUE(WaitForWorkFile("waiting.tmp"));
   std::this_thread::sleep_for(300ms);  // the window is up and the timer ticking
   server.Kill();
-  EXPECT_EQ(WaitForExit(3s), 1);
+  EXPECT_EQ(WaitForExit(), 1);
   EXPECT_EQ(ReadWorkFile("stderr.log"), "lumivel: the connection to the X server was lost\n");
 }
 

@@ -17,7 +17,7 @@ class SharingTest : public SplashTest {
   // Another process holds the work file open with that access until the test lets it go.
   pid_t Hold(const std::string& name, const std::string& access) {
     const pid_t holder = StartTool({"hold", name, access});
-    EXPECT_TRUE(WaitForWorkFile(name + ".held", 10s)) << "the holder never got " << name;
+    EXPECT_TRUE(WaitForWorkFile(name + ".held")) << "the holder never got " << name;
     return holder;
   }
   void Release(const std::string& name, pid_t holder) {
@@ -49,7 +49,7 @@ TEST_F(SharingTest, AStatusFileTheTargetHoldsWithoutSharingEndsTheSplashAtTheNex
   InstallIdleTarget();
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
   const pid_t holder = Hold("waiting.tmp", "exclusive");
-  EXPECT_EQ(WaitForExit(3s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
   Release("waiting.tmp", holder);
   EXPECT_TRUE(WorkFileExists("waiting.tmp")) << "the splash never deletes the status file";
 }

@@ -352,6 +352,13 @@ Window SplashTest::FindWindow(WindowKind kind) {
 
 namespace {
 
+// Whether the process has ended, its status left for WaitForExit to collect.
+bool HasEnded(pid_t pid) {
+  if (pid <= 0) return true;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 bool AllOneColour(const std::vector<std::uint32_t>& pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p == pixels.front(); });
 }
@@ -372,7 +379,8 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
   Window found = None;
   do {
     found = FindWindow(kind);
-    if (found) break;
+    // A program that has ended shows no window any more: no use waiting out the deadline.
+    if (found || HasEnded(pid_)) break;
     std::this_thread::sleep_for(5ms);
   } while (std::chrono::steady_clock::now() < deadline);
   if (!found) return None;
@@ -387,8 +395,8 @@ Window SplashTest::WaitForWindow(WindowKind kind, std::chrono::milliseconds time
     if (kind == WindowKind::Main && window.Width == pictureWidth_ && window.Height == pictureHeight_) {
       if (ShowsWrittenPicture(window)) {
         // The picture shows before the label's font is open: wait for the label's text too, or
-        // a second, for a label that has none.
-        const auto labelDeadline = std::chrono::steady_clock::now() + 1s;
+        // a few seconds, for a label that has none.
+        const auto labelDeadline = std::chrono::steady_clock::now() + 5s;
         while (!ShowsTextInLabelRows(window) && std::chrono::steady_clock::now() < labelDeadline)
           std::this_thread::sleep_for(5ms);
         return found;
@@ -460,13 +468,13 @@ void SplashTest::StartAndWaitForWindow() {
 std::vector<std::uint32_t> SplashTest::BandFor(const std::string& content) {
   const auto before = Grab(LabelBand());
   ReportStatus("#### marker ####");
-  const auto marked = WaitForChange(LabelBand(), before, 3s);
+  const auto marked = WaitForChange(LabelBand(), before);
   if (!marked) {
     ADD_FAILURE() << "the label never showed the marker before \"" << content.substr(0, 40) << "\"";
     return {};
   }
   ReportStatus(content);
-  const auto shown = WaitForChange(LabelBand(), *marked, 3s);
+  const auto shown = WaitForChange(LabelBand(), *marked);
   if (!shown) {
     ADD_FAILURE() << "the label never changed from the marker to \"" << content.substr(0, 40) << "\"";
     return {};

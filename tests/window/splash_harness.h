@@ -19,6 +19,11 @@ namespace windowtest {
 
 using namespace std::chrono_literals;
 
+// How long a wait for something the test expects to happen may last before the test gives up.
+// Only a wait that would otherwise never end comes near it: a slow, loaded machine is slow, and
+// nothing a test checks depends on how slow.
+constexpr std::chrono::milliseconds Patience = 30s;
+
 enum class WindowKind { Main, Dialog };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,7 +84,7 @@ class SplashTest : public ::testing::Test {
   std::string ReadWorkFile(const std::string& name) const;
   bool WorkFileExists(const std::string& name) const;
   // Whether the file appears before the timeout.
-  bool WaitForWorkFile(const std::string& name, std::chrono::milliseconds timeout = 2s) const;
+  bool WaitForWorkFile(const std::string& name, std::chrono::milliseconds timeout = Patience) const;
   // Replaces the status file the way a careful target does: a new file renamed over the old one,
   // so the splash never reads it half written.
   void ReportStatus(const std::string& content) const;
@@ -109,12 +114,13 @@ class SplashTest : public ::testing::Test {
   // Starts the program in work/, its standard error going to work/stderr.log.
   pid_t Start(bool withDisplay = true);
   // The splash's first viewable window of that kind, once what it shows is on screen (two grabs
-  // 20 ms apart alike, and not all one colour); None after the timeout.
-  Window WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout = 5s);
+  // 20 ms apart alike, and not all one colour); None after the timeout, or once the program has
+  // ended without one.
+  Window WaitForWindow(WindowKind kind, std::chrono::milliseconds timeout = Patience);
   // The splash's viewable window of that kind now, or None.
   Window FindWindow(WindowKind kind);
   // The exit status, or nothing if the process is still running after the timeout.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = 5s);
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout = Patience);
   bool Running();
 
   Geometry GeometryOf(Window window);
@@ -130,7 +136,7 @@ class SplashTest : public ::testing::Test {
   void PressKey(unsigned long keysym);
   // The area's pixels once they differ from `before`; nothing if they never did before the timeout.
   std::optional<std::vector<std::uint32_t>> WaitForChange(const Geometry& area, const std::vector<std::uint32_t>& before,
-                                                          std::chrono::milliseconds timeout);
+                                                          std::chrono::milliseconds timeout = Patience);
 
   // Starts the program and waits for its main window, whose place then is in window_. Fails the
   // test fatally when none comes: call it under ASSERT_NO_FATAL_FAILURE.

@@ -79,7 +79,7 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
   InstallIdleTarget();
   Start();
   Window window = None;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
   while (!(window = FindWindow(WindowKind::Main)) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
   ASSERT_NE(window, None);
@@ -220,7 +220,7 @@ TEST_F(SplashTest, ZeroBytePictureRunsOnWithNothingToShow) {
   EXPECT_TRUE(WaitForWorkFile("target.log")) << "the target is started as with any picture";
   // Nothing shows, and still the target's deleting the status file is what ends the splash.
   std::remove(WorkPath("waiting.tmp").c_str());
-  EXPECT_EQ(WaitForExit(2s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(SplashTest, WithoutADisplayItSaysSoInOneLineAndEndsWithStatusOne) {

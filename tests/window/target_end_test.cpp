@@ -70,7 +70,7 @@ class UnreportedEndTest : public TargetEndTest {};
 TEST_P(UnreportedEndTest, LeavesTheSplashToTheStatusFile) {
   ASSERT_TRUE(InstallEndingTarget(GetParam()));
   Start();
-  EXPECT_EQ(WaitForExit(5s), 0);
+  EXPECT_EQ(WaitForExit(), 0);
   EXPECT_FALSE(WorkFileExists("waiting.tmp"));
 }
 
