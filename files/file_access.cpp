@@ -5,6 +5,12 @@
 
 namespace files {
 
-bool CanOpenForUpdate(const std::string& name) { return static_cast<bool>(os::OpenForUpdate(name)); }
+bool CanOpenForUpdate(const std::string& name) { return ProbeForUpdate(name) == ProbeAnswer::OpensForUpdate; }
+
+ProbeAnswer ProbeForUpdate(const std::string& name) {
+  const os::UpdateOpen probe = os::TryOpenForUpdate(name);
+  if (probe.Opened) return ProbeAnswer::OpensForUpdate;
+  return probe.Failure == os::OpenFailure::NotThere ? ProbeAnswer::Gone : ProbeAnswer::CouldNotTell;
+}
 
 }  // namespace files

@@ -17,4 +17,10 @@ namespace files {
 // Only the part of the name before a zero byte counts.
 bool CanOpenForUpdate(const std::string& name);
 
+// The same probe with the answer a poll needs: whether the file opens for update, is gone (the
+// failures CanOpenForUpdate lists), or could not be told because the open failed for want of our
+// own resources (descriptors, memory) or was interrupted, which says nothing about the file.
+enum class ProbeAnswer { OpensForUpdate, Gone, CouldNotTell };
+ProbeAnswer ProbeForUpdate(const std::string& name);
+
 }  // namespace files

@@ -22,17 +22,24 @@ void WriteStatusFile(const std::string& text, SplashView& view) {
   static_cast<void>(written);  // not reported, as said above
 }
 
-StatusFileAccess RealStatusFileAccess() { return {CanOpenForUpdate, os::OpenForReading}; }
+StatusFileAccess RealStatusFileAccess() { return {ProbeForUpdate, os::OpenForReading}; }
 
 PollResult PollStatusFile(SplashView& view) { return PollStatusFile(view, RealStatusFileAccess()); }
 
 PollResult PollStatusFile(SplashView& view, const StatusFileAccess& access) {
-  if (!access.Probe(StatusFileName)) {
-    view.SetPollingEnabled(false);
-    return PollResult::StatusFileGone;
+  switch (access.Probe(StatusFileName)) {
+    case ProbeAnswer::Gone:
+      view.SetPollingEnabled(false);
+      return PollResult::StatusFileGone;
+    case ProbeAnswer::CouldNotTell:
+      // A failure of our own, not news of the file: ending here would report a start that has
+      // not happened.
+      return PollResult::KeepWaiting;
+    case ProbeAnswer::OpensForUpdate:
+      break;
   }
   // The target may be deleting the file right now; read only if it is still there a moment later.
-  if (!access.Probe(StatusFileName)) return PollResult::KeepWaiting;
+  if (access.Probe(StatusFileName) != ProbeAnswer::OpensForUpdate) return PollResult::KeepWaiting;
   // Only the first line's bound is read: a status file that is a device or holds one endless
   // line costs a poll no more than a long line does, and an unchanged one costs that every poll.
   InputFile in(access.OpenInput(StatusFileName), StatusFileReadBound);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/file.h"
+#include "files/file_access.h"
 #include "files/splash_view.h"
 
 namespace files {
@@ -24,13 +25,15 @@ enum class PollResult { KeepWaiting, StatusFileGone };
 void WriteStatusFile(const std::string& text, SplashView& view);
 
 // One poll: when the status file is gone, switches polling off and says so; otherwise shows its
-// first line as the caption, every poll, even when unchanged.
+// first line as the caption, every poll, even when unchanged. A probe that could not tell (our own
+// descriptors or memory ran short) leaves the caption as it is; the next poll tries again.
 PollResult PollStatusFile(SplashView& view);
 
 // The file operations a poll uses; tests replace them to reach outcomes the file system cannot
-// produce on demand (a probe that passes and then fails, an input open that fails after that).
+// produce on demand (a probe that passes and then fails, one that cannot tell, an input open that
+// fails after that).
 struct StatusFileAccess {
-  std::function<bool(const std::string&)> Probe;
+  std::function<ProbeAnswer(const std::string&)> Probe;
   std::function<os::File(const std::string&)> OpenInput;
 };
 StatusFileAccess RealStatusFileAccess();

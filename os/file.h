@@ -61,11 +61,30 @@ File OpenForReading(const std::string& name);
 // checked after opening as well, because those may open it regardless.
 File OpenForUpdate(const std::string& name);
 
+// What a failed open says about the file. NotThere: there is no file to update by that name (none
+// is there, a part of the path is not a directory, it is a directory, it is read-only or the
+// system refuses access, or it is busy: a running program on Linux, a sharing violation or a
+// pending delete on Windows). Unknown: the open failed for a reason that says nothing about the
+// file, such as running out of our own descriptors or memory, an interrupted call or one to be
+// tried again.
+enum class OpenFailure { None, NotThere, Unknown };
+
+struct UpdateOpen {
+  File Opened;  // invalid when the open failed
+  OpenFailure Failure = OpenFailure::None;
+};
+
+// OpenForUpdate, and why it failed when it did. A failed read-only check after opening counts as
+// read-only: NotThere.
+UpdateOpen TryOpenForUpdate(const std::string& name);
+
 // A regular file for writing, created with normal attributes or truncated to empty, sharing
 // reading, writing and deletion. An existing file that is read-only (on Windows also hidden or a
 // system file, which that system refuses to overwrite) fails and is left as it was. A symbolic
 // link in the name's place is itself the leftover: it is replaced by a new file, and whatever it
-// names is never opened, written or created.
+// names is never opened, written or created. So is a file with other names too (a hard link):
+// the name is removed and a new file made in its place, so the file its other names keep is never
+// written.
 File CreateOrTruncate(const std::string& name);
 
 // Renames `from` to `to` in one step, replacing `to` if it exists.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace os {
 namespace {
@@ -22,6 +23,23 @@ bool AnyoneMayWrite(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_I
 
 File Open(const std::string& name, int flags, mode_t mode = 0) {
   return File(open(name.c_str(), flags | O_CLOEXEC, mode));
+}
+
+// Only these say that no file is there to update; EMFILE, ENFILE, ENOMEM, EINTR, EAGAIN and the
+// rest say nothing about the file.
+OpenFailure FailureOf(int error) {
+  switch (error) {
+    case ENOENT:   // no such file or directory
+    case ENOTDIR:  // a part of the path is not a directory
+    case EISDIR:   // a directory
+    case EROFS:    // a read-only file system
+    case EACCES:   // permission refused
+    case EPERM:
+    case ETXTBSY:  // a program that is running
+      return OpenFailure::NotThere;
+    default:
+      return OpenFailure::Unknown;
+  }
 }
 
 }  // namespace
@@ -80,11 +98,14 @@ File OpenForReading(const std::string& name) {
   return Open(name, O_RDONLY | O_NONBLOCK);
 }
 
-File OpenForUpdate(const std::string& name) {
+File OpenForUpdate(const std::string& name) { return TryOpenForUpdate(name).Opened; }
+
+UpdateOpen TryOpenForUpdate(const std::string& name) {
   File file = Open(name, O_RDWR | O_NONBLOCK);
+  if (!file) return {File(), FailureOf(errno)};
   struct stat st;
-  if (!StatOf(file, st) || !AnyoneMayWrite(st)) return File();
-  return file;
+  if (!StatOf(file, st) || !AnyoneMayWrite(st)) return {File(), OpenFailure::NotThere};
+  return {std::move(file), OpenFailure::None};
 }
 
 File CreateOrTruncate(const std::string& name) {
@@ -100,6 +121,13 @@ File CreateOrTruncate(const std::string& name) {
     file = Open(name, flags | O_EXCL, 0666);
   }
   struct stat st;
+  if (StatOf(file, st) && S_ISREG(st.st_mode) && AnyoneMayWrite(st) && st.st_nlink > 1) {
+    // A hard link: the file has other names, whose content must stay. This name goes and a new
+    // file takes its place, so nothing of the old file is truncated or written.
+    file.Close();
+    if (unlink(name.c_str()) != 0) return File();
+    file = Open(name, flags | O_EXCL, 0666);
+  }
   if (!StatOf(file, st) || !S_ISREG(st.st_mode) || !AnyoneMayWrite(st) || ftruncate(Fd(file), 0) != 0)
     return File();
   return file;

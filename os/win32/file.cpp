@@ -32,10 +32,37 @@ File Open(const std::string& name, DWORD access, DWORD share, DWORD disposition,
 bool IsDiskFile(const File& file) { return GetFileType(Handle(file)) == FILE_TYPE_DISK; }
 
 // GetFileInformationByHandle: needs FILE_READ_ATTRIBUTES on the handle; fails by returning zero.
-std::optional<DWORD> AttributesOf(const File& file) {
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const File& file) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(Handle(file), &info)) return std::nullopt;
-  return info.dwFileAttributes;
+  return info;
+}
+
+std::optional<DWORD> AttributesOf(const File& file) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(file);
+  if (!info) return std::nullopt;
+  return info->dwFileAttributes;
+}
+
+// Whether the file has names besides the one it was opened by (hard links).
+bool HasOtherNames(const File& file) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> info = InformationOf(file);
+  return info && info->nNumberOfLinks > 1;
+}
+
+// Only these say that no file is there to update; ERROR_TOO_MANY_OPEN_FILES, the out-of-memory
+// errors and the rest say nothing about the file.
+OpenFailure FailureOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:  // also a directory, a read-only file, or one being deleted
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_DELETE_PENDING:
+      return OpenFailure::NotThere;
+    default:
+      return OpenFailure::Unknown;
+  }
 }
 
 // The open is kept only when the file has none of `refused`; otherwise, or when its attributes
@@ -119,11 +146,16 @@ File OpenForReading(const std::string& name) {
   return Open(name, GENERIC_READ, ShareAll, OPEN_EXISTING);
 }
 
-File OpenForUpdate(const std::string& name) {
+File OpenForUpdate(const std::string& name) { return TryOpenForUpdate(name).Opened; }
+
+UpdateOpen TryOpenForUpdate(const std::string& name) {
+  File file = Open(name, GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING);
+  if (!file) return {File(), FailureOf(GetLastError())};
   // Windows refuses writing to a read-only file at the open, but Wine lets root through: the
   // attribute is checked on the open file too.
-  return RefusingAttributes(Open(name, GENERIC_READ | GENERIC_WRITE, ShareAll, OPEN_EXISTING),
-                            FILE_ATTRIBUTE_READONLY);
+  file = RefusingAttributes(std::move(file), FILE_ATTRIBUTE_READONLY);
+  if (!file) return {File(), OpenFailure::NotThere};
+  return {std::move(file), OpenFailure::None};
 }
 
 File CreateOrTruncate(const std::string& name) {
@@ -148,6 +180,13 @@ File CreateOrTruncate(const std::string& name) {
   }
   file = RefusingAttributes(std::move(file),
                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (file && IsDiskFile(file) && HasOtherNames(file)) {
+    // A hard link: the file has other names, whose content must stay. This name goes and a new
+    // file takes its place, so nothing of the old file is truncated or written.
+    file.Close();
+    if (!DeleteFileA(name.c_str())) return File();
+    file = Open(name, access, ShareAll, CREATE_NEW, flags);
+  }
   // SetEndOfFile: cuts the file at the current position, which a fresh open puts at its start.
   if (!file || !IsDiskFile(file) || !SetEndOfFile(Handle(file))) return File();
   return file;

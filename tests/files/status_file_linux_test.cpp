@@ -7,6 +7,7 @@
 
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
+#include "tests/support/descriptor_limit_linux.h"
 
 namespace files_test {
 namespace {
@@ -25,6 +26,23 @@ TEST_F(StatusFileTest, WriteCreatesAWritableFile) {
   struct stat st;
   ASSERT_EQ(stat(Status, &st), 0);
   EXPECT_NE(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
+}
+
+// A process out of descriptors cannot open the status file, which is still there: the poll keeps
+// waiting and leaves the caption, and once descriptors are free again it reads the file.
+TEST_F(StatusFileTest, PollOutOfDescriptorsKeepsWaiting) {
+  testsupport::WriteBytes(Status, "Step 1 of 5");
+  RecordingView view;
+  files::PollResult result;
+  {
+    const testsupport::NoFreeDescriptors limit;
+    result = files::PollStatusFile(view);
+  }
+  EXPECT_EQ(result, files::PollResult::KeepWaiting);
+  EXPECT_TRUE(view.Events.empty());
+  EXPECT_EQ(files::PollStatusFile(view), files::PollResult::KeepWaiting);
+  ASSERT_EQ(view.Events.size(), 1u);
+  EXPECT_EQ(view.Events[0], "caption:Step 1 of 5");
 }
 
 }  // namespace

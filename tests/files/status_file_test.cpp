@@ -9,6 +9,7 @@
 
 #include "tests/files/recording_view.h"
 #include "tests/files/temp_dir_fixture.h"
+#include "tests/support/hard_link.h"
 
 namespace files_test {
 namespace {
@@ -69,6 +70,18 @@ TEST_F(StatusFileTest, WriteOverReadOnlyFileReportsOnceAndLeavesIt) {
   WriteStatusFile("Loading . . .", view);
   EXPECT_THAT(view.Events, ElementsAre(CouldNotSave));
   EXPECT_EQ(ReadBytes(Status), "old contents");
+}
+
+// A leftover status file that is another name of some other file: that file keeps its content.
+TEST_F(StatusFileTest, WriteOverAHardLinkLeavesTheOtherName) {
+  const std::string kept = "export PATH=\"$HOME/bin:$PATH\"\n";
+  WriteBytes("profile", kept);
+  ASSERT_TRUE(testsupport::MakeHardLink("profile", Status));
+  RecordingView view;
+  WriteStatusFile("Loading . . .", view);
+  EXPECT_THAT(view.Events, IsEmpty());
+  EXPECT_EQ(ReadBytes("profile"), kept);
+  EXPECT_EQ(ReadBytes(Status), "Loading . . .");
 }
 
 // --- PollStatusFile --------------------------------------------------------------------------
@@ -146,13 +159,43 @@ TEST_F(StatusFileTest, PollLeavesTheCaptionWhenTheSecondProbeFails) {
   files::StatusFileAccess access = files::RealStatusFileAccess();
   access.Probe = [&probed](const std::string& name) {
     probed.push_back(name);
-    return probed.size() == 1;
+    return probed.size() == 1 ? files::ProbeAnswer::OpensForUpdate : files::ProbeAnswer::Gone;
   };
   RecordingView view;
   EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
   EXPECT_THAT(view.Events, IsEmpty());
   EXPECT_THAT(probed, ElementsAre(Status, Status));
 }
+
+// A probe that cannot tell (the splash's own descriptors or memory ran short) is no news of the
+// file: the poll neither ends nor touches the caption, and the next one reads the file again.
+struct CouldNotTellCase {
+  const char* Name;
+  std::size_t FailingProbe;  // 1 or 2
+};
+
+void PrintTo(const CouldNotTellCase& c, std::ostream* os) { *os << c.Name; }
+
+class PollCouldNotTellTest : public TempDirTest, public ::testing::WithParamInterface<CouldNotTellCase> {};
+
+TEST_P(PollCouldNotTellTest, KeepsWaitingWithTheCaptionAsItIs) {
+  WriteBytes(Status, "Step 3 of 5");
+  std::size_t probes = 0;
+  files::StatusFileAccess access = files::RealStatusFileAccess();
+  access.Probe = [&probes](const std::string& name) {
+    return ++probes == GetParam().FailingProbe ? files::ProbeAnswer::CouldNotTell : files::ProbeForUpdate(name);
+  };
+  RecordingView view;
+  EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
+  EXPECT_THAT(view.Events, IsEmpty());
+  EXPECT_EQ(probes, GetParam().FailingProbe);
+  EXPECT_EQ(PollStatusFile(view, access), PollResult::KeepWaiting);
+  EXPECT_THAT(view.Events, ElementsAre("caption:Step 3 of 5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PollCouldNotTellTest,
+                         ::testing::Values(CouldNotTellCase{"FirstProbe", 1}, CouldNotTellCase{"SecondProbe", 2}),
+                         [](const ::testing::TestParamInfo<CouldNotTellCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(StatusFileTest, PollEmptiesTheCaptionWhenTheInputOpenFails) {
   WriteBytes(Status, "Step 4 of 5");
