@@ -46,7 +46,10 @@ bool OwnResource(Display* display, XID resource) {
 // about one then fails. Nothing is left to show: end as closing the window does, with one line
 // saying why, instead of Xlib's report and status 1. Errors about anything else are Xlib's.
 int OnError(Display* display, XErrorEvent* error) {
-  if (!OwnResource(display, error->resourceid)) return DefaultErrorHandler()(display, error);
+  // Only "no such window" or "no such drawable": anything else about our resources (the server
+  // out of memory for a pixmap, say) is a failure, and Xlib's report with status 1 says so.
+  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (!gone || !OwnResource(display, error->resourceid)) return DefaultErrorHandler()(display, error);
   std::fputs("lumivel: the window was destroyed by another program\n", stderr);
   std::fflush(nullptr);
   std::_Exit(0);
