@@ -67,11 +67,11 @@ File OpenForUpdate(const std::string& name);
 // pending delete on Windows). Unknown: the open failed for a reason that says nothing about the
 // file, such as running out of our own descriptors or memory, an interrupted call or one to be
 // tried again.
-enum class OpenFailure { None, NotThere, Unknown };
+enum class OpenFailure { NoFailure, NotThere, Unknown };
 
 struct UpdateOpen {
   File Opened;  // invalid when the open failed
-  OpenFailure Failure = OpenFailure::None;
+  OpenFailure Failure = OpenFailure::NoFailure;
 };
 
 // OpenForUpdate, and why it failed when it did. A failed read-only check after opening counts as

@@ -105,7 +105,7 @@ UpdateOpen TryOpenForUpdate(const std::string& name) {
   if (!file) return {File(), FailureOf(errno)};
   struct stat st;
   if (!StatOf(file, st) || !AnyoneMayWrite(st)) return {File(), OpenFailure::NotThere};
-  return {std::move(file), OpenFailure::None};
+  return {std::move(file), OpenFailure::NoFailure};
 }
 
 File CreateOrTruncate(const std::string& name) {

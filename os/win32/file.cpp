@@ -155,7 +155,7 @@ UpdateOpen TryOpenForUpdate(const std::string& name) {
   // attribute is checked on the open file too.
   file = RefusingAttributes(std::move(file), FILE_ATTRIBUTE_READONLY);
   if (!file) return {File(), OpenFailure::NotThere};
-  return {std::move(file), OpenFailure::None};
+  return {std::move(file), OpenFailure::NoFailure};
 }
 
 File CreateOrTruncate(const std::string& name) {

@@ -31,7 +31,7 @@ TEST_F(UpdateOpenTest, OutOfDescriptorsIsUnknown) {
     failure = os::TryOpenForUpdate("f").Failure;
   }
   EXPECT_EQ(failure, os::OpenFailure::Unknown);
-  EXPECT_EQ(os::TryOpenForUpdate("f").Failure, os::OpenFailure::None);
+  EXPECT_EQ(os::TryOpenForUpdate("f").Failure, os::OpenFailure::NoFailure);
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ class TryOpenForUpdateTest : public testsupport::TempDirTest, public ::testing::
 TEST_P(TryOpenForUpdateTest, SaysWhyItFailed) {
   GetParam().Prepare();
   const os::UpdateOpen probe = os::TryOpenForUpdate("f");
-  EXPECT_EQ(static_cast<bool>(probe.Opened), GetParam().Failure == os::OpenFailure::None);
+  EXPECT_EQ(static_cast<bool>(probe.Opened), GetParam().Failure == os::OpenFailure::NoFailure);
   EXPECT_EQ(probe.Failure, GetParam().Failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TryOpenForUpdateTest,
-    ::testing::Values(FailureCase{"Opens", [] { WriteBytes("f", "text"); }, os::OpenFailure::None},
+    ::testing::Values(FailureCase{"Opens", [] { WriteBytes("f", "text"); }, os::OpenFailure::NoFailure},
                       FailureCase{"Missing", [] {}, os::OpenFailure::NotThere},
                       FailureCase{"Directory", [] { testsupport::MakeDirectory("f"); }, os::OpenFailure::NotThere},
                       FailureCase{"ReadOnly",
