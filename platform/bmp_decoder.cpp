@@ -311,25 +311,58 @@ bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette,
   return true;
 }
 
-// pixels arrive filled with palette colour 0, the colour of everything the stream skips.
-void DecodeRle(const std::uint8_t* stream, std::size_t size, const Header& f,
-               const std::vector<std::uint32_t>& palette, std::vector<std::uint32_t>& pixels) {
+// The RLE stream, read from the file a piece at a time as the runs use it up: however long the
+// file, only one piece of it is ever in memory, and nothing past the piece holding the last byte
+// used is read.
+class RleStream {
+ public:
+  RleStream(const ReadAt& readAt, std::size_t start, std::size_t size)
+      : readAt_(readAt), next_(start), left_(size) {}
+
+  std::uint8_t Next() {
+    if (at_ == piece_.size()) Refill();
+    return piece_[at_++];
+  }
+
+ private:
+  // A few pages: a small picture's whole stream, and a large one's in a few reads a row.
+  static constexpr std::size_t PieceBytes = 16 * 1024;
+
+  void Refill() {
+    if (left_ == 0) ThrowReadError();
+    const std::size_t count = std::min(left_, PieceBytes);
+    piece_.resize(count);
+    if (!readAt_(next_, count, piece_.data())) ThrowReadError();
+    next_ += count;
+    left_ -= count;
+    at_ = 0;
+  }
+
+  const ReadAt& readAt_;
+  std::size_t next_;  // file offset of the next piece
+  std::size_t left_;  // stream bytes not yet read
+  std::vector<std::uint8_t> piece_;
+  std::size_t at_ = 0;
+};
+
+// pixels arrive filled with palette colour 0, the colour of everything the stream skips. The
+// stream only ever moves right and up, so once it has passed the top row's last pixel nothing it
+// still holds can change the picture: decoding stops there as at the end of the bitmap, and the
+// rest of the file is never read, however long it is.
+void DecodeRle(RleStream& stream, const Header& f, const std::vector<std::uint32_t>& palette,
+               std::vector<std::uint32_t>& pixels) {
   const bool nibbles = f.compression == BiRle4;
-  std::size_t at = 0;
-  const auto next = [&]() -> std::uint8_t {
-    if (at == size) ThrowReadError();
-    return stream[at++];
-  };
+  const auto next = [&] { return stream.Next(); };
   std::int64_t x = 0;
   std::int64_t y = 0;  // rows counted from the bottom
+  const auto done = [&] { return y >= f.height || (y == f.height - 1 && x >= f.width); };
   const auto put = [&](unsigned index) {
-    if (y >= f.height) ThrowInvalid();
     if (x < f.width) {
       pixels[static_cast<std::size_t>((f.height - 1 - y) * f.width + x)] = palette[index];
     }
     ++x;
   };
-  for (;;) {
+  while (!done()) {
     const std::uint8_t count = next();
     const std::uint8_t value = next();
     if (count != 0) {
@@ -346,10 +379,11 @@ void DecodeRle(const std::uint8_t* stream, std::size_t size, const Header& f,
       y += next();
     } else {  // absolute run of `value` pixels
       std::uint8_t byte = 0;
-      for (unsigned i = 0; i < value; ++i) {
+      for (unsigned i = 0; i < value && !done(); ++i) {
         if (!nibbles || i % 2 == 0) byte = next();
         put(!nibbles ? byte : i % 2 == 0 ? byte >> 4 : byte & 0x0F);
       }
+      if (done()) return;
       const unsigned bytes = nibbles ? (value + 1u) / 2 : value;
       if (bytes % 2 != 0) next();  // absolute runs end on a 16-bit boundary
     }
@@ -419,12 +453,10 @@ DecodedBitmap BmpFile::Decode(const ReadAt& readAt) const {
   const auto pixelCount = static_cast<std::size_t>(f.width * f.height);
   DecodedBitmap out;
   if (f.Rle()) {
-    // The stream is read whole: it is small next to the picture, and runs reach across rows.
-    std::vector<std::uint8_t> stream;
-    os::AssignLarge(stream, b.available, std::uint8_t{0});
-    if (!readAt(b.start, b.available, stream.data())) ThrowReadError();
+    // Runs reach across rows, so the stream is decoded from its start, a piece at a time.
     os::AssignLarge(out.pixels, pixelCount, b.palette[0]);
-    DecodeRle(stream.data(), b.available, f, b.palette, out.pixels);
+    RleStream stream(readAt, b.start, b.available);
+    DecodeRle(stream, f, b.palette, out.pixels);
   } else {
     os::AssignLarge(out.pixels, pixelCount, std::uint32_t{0});
     if (!DecodeRows(0, Height(), readAt, out.pixels.data())) ThrowReadError();

@@ -24,8 +24,10 @@ struct DecodedBitmap {
 // Where the format leaves room, these rules hold:
 // - A palette index beyond the file's palette is opaque black.
 // - RLE pixels the stream never writes take palette colour 0. Run pixels past a row's right edge
-//   are dropped (encoders round odd RLE4 runs up); a pixel above the top row makes the file
-//   invalid.
+//   are dropped (encoders round odd RLE4 runs up). The stream is read a piece at a time and only
+//   until it ends the bitmap or has passed the top row's last pixel, after which nothing can
+//   change the picture: what follows, however long, is never read, so it can neither fail the
+//   picture nor cost memory or time. A stream that ends before either is a read error.
 // - A bfOffBits that points into the headers, masks or palette is ignored and the pixels are
 //   taken to follow them; one beyond the end of the file is a read error.
 // - Width and height may not exceed 32768, nor their product 2^28. An RLE header may not claim
@@ -45,8 +47,8 @@ struct BmpLayout;
 
 // A bitmap file whose headers have been read and checked, with the errors above:
 // every check that needs no pixel has run, including that the file is long enough to hold them.
-// Uncompressed pixels can then be decoded a few rows at a time, in any order; an RLE stream can
-// only be decoded whole, since its runs reach across rows.
+// Uncompressed pixels can then be decoded a few rows at a time, in any order; an RLE stream only
+// whole and from its start, since its runs reach across rows.
 class BmpFile {
  public:
   // `head` holds the file's first `headSize` bytes (every header, mask and palette byte lies

@@ -244,6 +244,19 @@ std::vector<Variant> Variants() {
       {"Rle8RunClippedAtRowEnd",
        AssembleBmp(Rle8(3, 2, {0x01, 0x02, 0x00, 0x00, 0x05, 0x01, 0x00, 0x01})), 3, 2,
        {O(C1), O(C1), O(C1), O(C2), O(C0), O(C0)}},
+      // Past the top row's last pixel nothing can change the picture: what follows is never
+      // read, neither a run above the top row nor a missing end of bitmap.
+      {"Rle8EndsAtTheLastPixel",
+       AssembleBmp(Rle8(3, 2, {0x00, 0x00, 0x02, 0x03, 0x01, 0x01, 0x00, 0x00, 0x09, 0x02})), 3, 2,
+       {O(C3), O(C3), O(C1), O(C0), O(C0), O(C0)}},
+      {"Rle4EndsInAnAbsoluteRun",
+       AssembleBmp(With(Plain(4, palette16, {0x00, 0x03, 0x12}),
+                     [](Layout& l) {
+                       l.compression = 2;
+                       l.width = 2;
+                       l.height = 1;
+                     })),
+       2, 1, {O(C1), O(C2)}},
       // An optional palette and four more bytes lie between the header and the pixels.
       {"OffBitsSkipsAGap",
        AssembleBmp(With(Rgb24(),
@@ -335,7 +348,6 @@ std::vector<BadFile> BadFiles() {
   notBm[1] = 'A';
   Bytes fourteenNotBm = Cut(good, 14);
   fourteenNotBm[0] = 'X';
-  const Bytes rle3x1 = AssembleBmp(Rle8(3, 1, {0x03, 0x01, 0x00, 0x01}));
   const auto past = static_cast<std::uint32_t>(good.size() + 1);
   // 100 bytes in all: the 54 of the headers and 46 of pixels.
   const auto hundredBytes = [](std::int32_t side) {
@@ -391,9 +403,8 @@ std::vector<BadFile> BadFiles() {
       {"PaletteCount257", Source::Bytes,
        AssembleBmp(With(Plain(8, Quads({}, 257), Bytes(8)), [](Layout& l) { l.colorsUsed = 257; })), InvalidBitmap},
       {"RleTopDown", Source::Bytes, AssembleBmp(Rle8(3, -1, {0x03, 0x01, 0x00, 0x01})), InvalidBitmap},
-      {"RlePastTheImage", Source::Bytes,
-       AssembleBmp(Rle8(3, 1, {0x03, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01})), InvalidBitmap},
-      {"RleWithoutEnd", Source::Bytes, Cut(rle3x1, rle3x1.size() - 2), ReadError},
+      {"RleEndsBeforeTheLastPixel", Source::Bytes, AssembleBmp(Rle8(3, 1, {0x02, 0x01})), ReadError},
+      {"RleEndsInADelta", Source::Bytes, AssembleBmp(Rle8(3, 1, {0x00, 0x02, 0x01})), ReadError},
       {"RleClaimsHugePicture", Source::Bytes, AssembleBmp(Rle8(8192, 8192, {0x00, 0x01})), InvalidBitmap},
   };
 }
@@ -435,12 +446,12 @@ TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   bitmap.LoadFromFile(Write(AssembleBmp(Rgb24())));
   const std::vector<std::uint32_t> before = bitmap.Pixels();
   // The last one fails halfway through decoding, after its pixels were allocated and written.
-  const Bytes pastTheImage = AssembleBmp(Rle8(4, 1, {0x04, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}));
+  const Bytes cutShort = AssembleBmp(Rle8(4, 1, {0x02, 0x01, 0x01, 0x02}));
   const std::vector<std::function<void()>> failures = {
       [&] { bitmap.LoadFromFile(Dir() + "/missing.bmp"); },
       [&] { bitmap.LoadFromFile(Write(Cut(AssembleBmp(Rgb24()), 60))); },
       [&] { bitmap.LoadFromFile(Write(AssembleBmp(Plain(24, {}, {})))); },
-      [&] { bitmap.LoadFromFile(Write(pastTheImage)); },
+      [&] { bitmap.LoadFromFile(Write(cutShort)); },
   };
   for (std::size_t i = 0; i < failures.size(); ++i) {
     SCOPED_TRACE(i);

@@ -296,6 +296,53 @@ TEST_F(HostileFilesTest, AFiveKilobyteRlePictureClaiming16384SquareIsNotValid) {
   EXPECT_FALSE(WorkFileExists("target.log"));
 }
 
+// A picture's RLE stream is read only until its pixels are done: a file that goes on for
+// gigabytes after them (a hole, here) costs no more memory or reading than a short one.
+TEST_F(HostileFilesTest, AnRlePictureInALongSparseFileIsReadOnlyAsFarAsItsPixels) {
+  InstallIdleTarget();
+  constexpr std::uint32_t Left = 0x2060C0, Right = 0xE0A020;
+  testsupport::BmpLayout l;
+  l.width = Width;
+  l.height = Height;
+  l.bits = 8;
+  l.compression = 1;
+  l.colorsUsed = 3;
+  for (const std::uint32_t c : {0u, Left, Right})
+    l.beforePixels.insert(l.beforePixels.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                                 static_cast<std::uint8_t>(c >> 16), 0});
+  for (int y = 0; y < Height; ++y)
+    l.pixels.insert(l.pixels.end(), {Width / 2, 0x01, Width / 2, 0x02, 0x00, 0x00});
+  const auto head = testsupport::AssembleBmp(l);
+  constexpr std::uint64_t MiB = 1 << 20;
+  for (const std::uint64_t size : {256 * MiB, 1024 * MiB, 64 * 1024 * MiB}) {
+    SCOPED_TRACE(std::to_string(size / MiB) + " MiB");
+    const std::string path = WorkPath("LumivelBackgroundPicture.bmp");
+    WriteWorkFile("LumivelBackgroundPicture.bmp", head);
+    std::error_code refused;
+    fs::resize_file(path, size, refused);
+    if (refused) GTEST_SKIP() << "the file system makes no " << size / MiB << " MiB file: " << refused.message();
+    // An end of bitmap as the last two bytes, so the file is valid to its end.
+    {
+      std::fstream end(path, std::ios::binary | std::ios::in | std::ios::out);
+      end.seekp(static_cast<std::streamoff>(size - 1));
+      end.put(0x01);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
+    const auto pixels = Grab({window_.X, window_.Y, Width, Height - 20});
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[Width / 4], Left);
+    EXPECT_EQ(pixels[3 * Width / 4], Right);
+    if (MeasuresMemory && !UnderWine()) {
+      EXPECT_LT(MemoryKiB(pid_, "VmHWM"), 48 * 1024) << "KiB at the peak";
+      EXPECT_LT(BytesRead(pid_), 32 * MiB) << "bytes read";
+    }
+    Stop();
+    // The next start's window must not be mistaken for this one's.
+    const auto deadline = Clock::now() + Patience;
+    while (FindWindow(WindowKind::Main) != None && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  }
+}
+
 // --- A leftover link as the status file --------------------------------------------------------
 
 TEST_F(HostileFilesTest, ALeftoverLinkAsTheStatusFileIsReplacedAndWhatItNamesIsUntouched) {
