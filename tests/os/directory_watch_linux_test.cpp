@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using notices::ChangeComes;
 using notices::ChangeWithin;
 using notices::Write;
 
@@ -32,7 +33,7 @@ TEST_F(DirectoryWatchWriterTest, AWriteIsAChangeOnlyOnceTheWriterCloses) {
   os::OpenForUpdate("waiting.tmp");
   ASSERT_TRUE(writer.WriteAll(" 2", 2));
   writer.Close();
-  EXPECT_TRUE(ChangeWithin(watch, 2000ms));
+  EXPECT_TRUE(ChangeComes(watch));
   EXPECT_FALSE(ChangeWithin(watch, 100ms));
 }
 
@@ -42,14 +43,14 @@ TEST_F(DirectoryWatchWriterTest, FollowsTheNameAcrossReplacements) {
   Write("waiting.tmp", "Loading");
   os::DirectoryWatch watch("waiting.tmp");
   ASSERT_TRUE(std::rename("waiting.tmp", "old.tmp") == 0);
-  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "renamed away";
+  EXPECT_TRUE(ChangeComes(watch)) << "renamed away";
   Write("old.tmp", "not ours");
   EXPECT_FALSE(ChangeWithin(watch, 100ms)) << "the file that was renamed away";
   Write("waiting.tmp.new", "Step 2");
   ASSERT_TRUE(os::RenameOnto("waiting.tmp.new", "waiting.tmp"));
-  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "renamed onto";
+  EXPECT_TRUE(ChangeComes(watch)) << "renamed onto";
   Write("waiting.tmp", "Step 3");
-  EXPECT_TRUE(ChangeWithin(watch, 2000ms)) << "the new file rewritten";
+  EXPECT_TRUE(ChangeComes(watch)) << "the new file rewritten";
 }
 
 // Writing to other files of the directory, as a target writing its log there does all the

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using notices::ChangeComes;
 using notices::ChangeWithin;
 using notices::Write;
 
@@ -35,7 +36,11 @@ TEST_P(DirectoryWatchTest, ReportsWhatChangesTheFileAndNothingElse) {
   ASSERT_TRUE(watch) << "the test's folder gives notices";
   ASSERT_FALSE(ChangeWithin(watch, 50ms)) << "what happened before the watch is not reported";
   GetParam().Act();
-  EXPECT_EQ(ChangeWithin(watch, GetParam().Change ? 2000ms : 200ms), GetParam().Change);
+  if (GetParam().Change) {
+    EXPECT_TRUE(ChangeComes(watch));
+  } else {
+    EXPECT_FALSE(ChangeWithin(watch, 200ms));
+  }
   EXPECT_FALSE(ChangeWithin(watch, 100ms)) << "one change is reported once";
 }
 

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,11 +44,20 @@ class FifoTest : public ::testing::TestWithParam<FifoCase> {
   std::string fifo_;
 };
 
-// None waits for the other end; only the opens that may take any file keep a FIFO.
-TEST_P(FifoTest, AnswersAtOnceWithoutAnyoneAtTheOtherEnd) {
-  const auto start = std::chrono::steady_clock::now();
-  const os::File file = GetParam().Open(fifo_);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+// None waits for the other end; only the opens that may take any file keep a FIFO. An open that
+// waited would wait for ever, so the test gives it a loaded machine's patience and then opens the
+// other end itself, which lets it go.
+TEST_P(FifoTest, AnswersWithoutAnyoneAtTheOtherEnd) {
+  std::promise<os::File> opened;
+  std::future<os::File> answer = opened.get_future();
+  std::thread opener([&] { opened.set_value(GetParam().Open(fifo_)); });
+  const bool answered = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  int otherEnd = -1;
+  if (!answered) otherEnd = open(fifo_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  opener.join();
+  if (otherEnd >= 0) close(otherEnd);
+  ASSERT_TRUE(answered) << "the open waited for the other end";
+  const os::File file = answer.get();
   EXPECT_EQ(static_cast<bool>(file), GetParam().Opens);
   if (file) {
     char byte;

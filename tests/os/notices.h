@@ -24,6 +24,13 @@ inline bool ChangeWithin(os::DirectoryWatch& watch, std::chrono::milliseconds wa
   }
 }
 
+// How long a change that must come may take: a loaded machine may be slow to deliver it, and
+// nothing the tests check depends on how slow. Only a change that never comes waits this long.
+constexpr std::chrono::milliseconds Patience{30000};
+
+// Whether a change that must come does.
+inline bool ChangeComes(os::DirectoryWatch& watch) { return ChangeWithin(watch, Patience); }
+
 inline void Write(const std::string& name, const std::string& text) {
   const os::File file = os::CreateOrTruncate(name);
   ASSERT_TRUE(file && file.WriteAll(text.data(), text.size()));
