@@ -35,6 +35,9 @@ small X11 program over Xlib, Xft and fontconfig, without a toolkit.")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# FriBidi is loaded at run time for right-to-left text, so dpkg-shlibdeps does not see it; without
+# it such text is drawn in the order it is written.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libfribidi0)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -9,7 +9,7 @@
 set(LUMIVEL_ARCHIVE_LICENCES
   X11 "X11 (libx11-dev)" xcb "X11 (libxcb1-dev)" Xau "X11 (libxau-dev)" Xdmcp "X11 (libxdmcp-dev)"
   Xext "X11 (libxext-dev)" XRes "X11 (libxres-dev)" Xrender "X11 (libxrender-dev)" Xrandr "X11 (libxrandr-dev)" Xft "X11 (libxft-dev)"
-  fontconfig "MIT-like (libfontconfig-dev)" freetype "FTL, chosen of FTL or GPL-2+ (libfreetype-dev)"
+  fontconfig "HPND (libfontconfig-dev)" freetype "FTL, chosen of FTL or GPL-2+ (libfreetype-dev)"
   png16 "libpng (libpng-dev)" z "Zlib (zlib1g-dev)" expat "MIT (libexpat1-dev)"
   brotlicommon "MIT (libbrotli-dev)" brotlidec "MIT (libbrotli-dev)")
 set(LUMIVEL_X_ARCHIVES "")
