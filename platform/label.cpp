@@ -1,8 +1,11 @@
 // Portable only. The label's caption and its automatic size.
 #include "platform/label.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/form.h"
+#include "platform/label_measure.h"
 
 namespace platform {
 
@@ -40,7 +43,16 @@ void TLabel::AdjustBounds() {
 }
 
 TextExtent TLabel::TextSize() const {
-  if (!measured_) measured_ = backend::MeasureText(Form()->Font, text_);
+  // The window shows the label from its left edge to the form's right one; a caption wider than
+  // that is measured only that far (at least), so a long one costs a window's width of text.
+  const int room = std::max(0, Form()->ClientWidth() - Left());
+  // A measure cut at a smaller room than there is now is taken again.
+  if (!measured_ || (measured_->Width >= measuredRoom_ && room > measuredRoom_)) {
+    measured_ = MeasureWithin(text_, room, [this](const DisplayText& text) {
+      return backend::MeasureText(Form()->Font, text);
+    });
+    measuredRoom_ = room;
+  }
   return *measured_;
 }
 

@@ -41,6 +41,7 @@ class TLabel : public TControl {
   bool widthFollowsText_ = false;
   bool heightFollowsText_ = false;
   mutable std::optional<TextExtent> measured_;  // of text_, once measured
+  mutable int measuredRoom_ = 0;                // the room it was measured for
 };
 
 }  // namespace platform
