@@ -1,6 +1,8 @@
 // X11 only. Colours as the server's visual wants them.
 #include "platform/x11/colours.h"
 
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -80,7 +82,66 @@ const Palette& PaletteOf(Display* display) {
   return *palette;
 }
 
+// 0..65535 in `steps` even steps.
+unsigned short Level(unsigned long step, unsigned long steps) {
+  return static_cast<unsigned short>(steps == 0 ? 0 : step * 65535 / steps);
+}
+
+// Each channel's entries of a DirectColor map as a linear ramp, so that a pixel made from the
+// visual's masks shows the colour it was made for.
+void StoreRamps(Display* display, Visual* visual, Colormap map) {
+  const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+  int shifts[3];
+  unsigned long tops[3];
+  for (int i = 0; i < 3; ++i) {
+    shifts[i] = masks[i] ? __builtin_ctzl(masks[i]) : 0;
+    tops[i] = masks[i] >> shifts[i];
+  }
+  std::vector<XColor> entries(static_cast<std::size_t>(std::max(visual->map_entries, 1)));
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    XColor& c = entries[e];
+    const unsigned long r = std::min<unsigned long>(e, tops[0]), g = std::min<unsigned long>(e, tops[1]),
+                        b = std::min<unsigned long>(e, tops[2]);
+    c.pixel = r << shifts[0] | g << shifts[1] | b << shifts[2];
+    c.red = Level(r, tops[0]);
+    c.green = Level(g, tops[1]);
+    c.blue = Level(b, tops[2]);
+    c.flags = DoRed | DoGreen | DoBlue;
+  }
+  XStoreColors(display, map, entries.data(), static_cast<int>(entries.size()));
+}
+
+WindowVisual ChooseVisual(Display* display) {
+  const int screen = DefaultScreen(display);
+  WindowVisual chosen{DefaultVisual(display, screen), DefaultDepth(display, screen), DefaultColormap(display, screen)};
+  if (chosen.Kind->c_class != DirectColor) return chosen;
+  const Window root = RootWindow(display, screen);
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display, screen, chosen.Depth, TrueColor, &info) ||
+      XMatchVisualInfo(display, screen, 24, TrueColor, &info)) {
+    return {info.visual, info.depth, XCreateColormap(display, root, info.visual, AllocNone)};
+  }
+  chosen.Map = XCreateColormap(display, root, chosen.Kind, AllocAll);
+  StoreRamps(display, chosen.Kind, chosen.Map);
+  return chosen;
+}
+
 }  // namespace
+
+const WindowVisual& WindowVisualOf(Display* display) {
+  static const WindowVisual chosen = ChooseVisual(display);
+  return chosen;
+}
+
+void SetVisualAttributes(Display* display, XSetWindowAttributes& attributes, unsigned long& mask) {
+  const WindowVisual& visual = WindowVisualOf(display);
+  attributes.colormap = visual.Map;
+  mask |= CWColormap;
+  if (visual.Kind != DefaultVisual(display, DefaultScreen(display))) {
+    attributes.border_pixel = 0;
+    mask |= CWBorderPixel;
+  }
+}
 
 unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb) {
   if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
@@ -91,7 +152,7 @@ unsigned long PixelOnVisual(Display* display, Visual* visual, std::uint32_t argb
 }
 
 unsigned long PixelOf(Display* display, TColor color) {
-  return PixelOnVisual(display, DefaultVisual(display, DefaultScreen(display)), color);
+  return PixelOnVisual(display, WindowVisualOf(display).Kind, color);
 }
 
 }  // namespace platform::x11

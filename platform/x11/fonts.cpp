@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/x11/colours.h"
 #include "platform/x11/fallback_fonts.h"
 #include "platform/x11/visual_order.h"
 #include "platform/x11/connection.h"
@@ -190,16 +191,15 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
   render.alpha = 0xFFFF;
   XftColor xft;
   Display* display = Connection();
-  const int screen = DefaultScreen(display);
-  XftColorAllocValue(display, DefaultVisual(display, screen), DefaultColormap(display, screen),
-                     &render, &xft);
+  const WindowVisual& visual = WindowVisualOf(display);
+  XftColorAllocValue(display, visual.Kind, visual.Map, &render, &xft);
   // Every run sits on the label font's baseline, whatever font draws it.
   const int baseline = y + font->ascent;
   for (const Run& run : runs)
     XftDrawString32(draw, &xft, run.font, run.x, baseline, drawn.chars.data() + run.begin,
                     static_cast<int>(run.end - run.begin));
   if (underlineWidth > 0) XftDrawRect(draw, &xft, underlineX, baseline + 1, underlineWidth, 1);
-  XftColorFree(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &xft);
+  XftColorFree(display, visual.Kind, visual.Map, &xft);
 }
 
 }  // namespace platform::x11

@@ -36,9 +36,8 @@ bool IsDirectRgb(const Visual* visual, int depth) {
 // server takes in one strip while the next is being decoded.
 void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
                int x, int y) {
-  const int screen = DefaultScreen(display);
-  Visual* visual = DefaultVisual(display, screen);
-  const int depth = DefaultDepth(display, screen);
+  Visual* visual = WindowVisualOf(display).Kind;
+  const int depth = WindowVisualOf(display).Depth;
   const int stripRows = std::max(1, StripPixels / std::max(1, bitmap.Width()));
   XImage* image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, bitmap.Width(),
                                std::min(stripRows, bitmap.Height()), 32, 0);
@@ -127,10 +126,10 @@ void FormPaint::PaintPictures(Drawable target, const TRect& area, int originX, i
 }
 
 void FormPaint::PaintBand(const TRect& band) {
-  const int screen = DefaultScreen(display_);
-  Pixmap canvas = XCreatePixmap(display_, window_, band.Width, band.Height, DefaultDepth(display_, screen));
+  const WindowVisual& visual = WindowVisualOf(display_);
+  Pixmap canvas = XCreatePixmap(display_, window_, band.Width, band.Height, visual.Depth);
   PaintPictures(canvas, band, band.Left, band.Top);
-  XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen), DefaultColormap(display_, screen));
+  XftDraw* draw = XftDrawCreate(display_, canvas, visual.Kind, visual.Map);
   for (const LabelPiece& label : LabelsOver(form_, band)) {
     const TRect visible = label.Visible;
     if (label.Opaque) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/form.h"
+#include "platform/x11/colours.h"
 #include "platform/x11/connection.h"
 
 namespace platform::x11 {
@@ -19,10 +20,13 @@ Window CreateHidden(Display* display) {
   attributes.background_pixmap = None;
   attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask;
   attributes.bit_gravity = NorthWestGravity;
+  unsigned long mask = CWBackPixmap | CWEventMask | CWBitGravity;
+  SetVisualAttributes(display, attributes, mask);
+  const WindowVisual& visual = WindowVisualOf(display);
   // XCreateWindow reports a refusal as an asynchronous error, which ends the process like a lost
   // connection; what it returns is always an id.
-  return XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0, 1, 1, 0, CopyFromParent,
-                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask | CWBitGravity, &attributes);
+  return XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0, 1, 1, 0, visual.Depth,
+                       InputOutput, visual.Kind, mask, &attributes);
 }
 
 // The server refuses windows of no size and sizes past 16 bits.

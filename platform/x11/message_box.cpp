@@ -202,9 +202,11 @@ class MessageBox : public EventTarget {
     attributes.background_pixel = PixelOf(display_, clBtnFace);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             StructureNotifyMask;
+    unsigned long mask = CWBackPixel | CWEventMask;
+    SetVisualAttributes(display_, attributes, mask);
+    const WindowVisual& visual = WindowVisualOf(display_);
     window_ = XCreateWindow(display_, RootWindow(display_, screen), place.Left, place.Top, width_,
-                            height_, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixel | CWEventMask, &attributes);
+                            height_, 0, visual.Depth, InputOutput, visual.Kind, mask, &attributes);
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     const Atoms& atoms = GetAtoms();
     SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_DIALOG);
@@ -237,13 +239,12 @@ class MessageBox : public EventTarget {
   }
 
   void Paint() {
-    const int screen = DefaultScreen(display_);
-    Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, DefaultDepth(display_, screen));
+    const WindowVisual& visual = WindowVisualOf(display_);
+    Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, visual.Depth);
     XSetForeground(display_, gc_, PixelOf(display_, clBtnFace));
     XFillRectangle(display_, canvas, gc_, 0, 0, width_, height_);
     if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, Margin, Margin);
-    XftDraw* draw = XftDrawCreate(display_, canvas, DefaultVisual(display_, screen),
-                                  DefaultColormap(display_, screen));
+    XftDraw* draw = XftDrawCreate(display_, canvas, visual.Kind, visual.Map);
     int y = Margin;
     for (const DisplayText& line : lines_) {
       DrawLine(draw, font_, clWindowText, textLeft_, y, line, width_);
