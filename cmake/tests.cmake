@@ -68,9 +68,13 @@ if(NOT WIN32)
   # Window tests drive the real program from outside, through the X server.
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   lumivel_test_program(window PkgConfig::XLIBS PkgConfig::XTST)
+  # A target's window for the tests of what the splash does when its program shows one.
+  add_executable(window_opener tests/window_tool/window_opener_linux.cpp)
+  target_link_libraries(window_opener PRIVATE PkgConfig::XLIBS)
   target_compile_definitions(window_tests PRIVATE
-    LUMIVEL_EXE="$<TARGET_FILE:lumivel>" DEMO_EXE="$<TARGET_FILE:demo_target>")
-  add_dependencies(window_tests lumivel demo_target)
+    LUMIVEL_EXE="$<TARGET_FILE:lumivel>" DEMO_EXE="$<TARGET_FILE:demo_target>"
+    WINDOW_OPENER="$<TARGET_FILE:window_opener>")
+  add_dependencies(window_tests lumivel demo_target window_opener)
 endif()
 
 # The layers' boundaries, as the code has them: which headers each folder may include.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "os/owned_handle.h"
+#include "os/process_tree.h"
 
 namespace os {
 
@@ -37,6 +38,9 @@ class Process {
   // What a message loop waits on: readable (Linux) or signalled (Windows) once the program has
   // ended. Invalid when there is none to wait on: then ask Ended() from time to time.
   Native WaitHandle() const { return wait_.Get(); }
+
+  // The system's id for it, while it runs and until it is collected; 0 for none.
+  ProcessId Id() const;
 
   // Without waiting: how it ended, once it has (the first answer collects it, and later calls
   // give the same); nothing while it runs.

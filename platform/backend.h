@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "os/process_tree.h"
 #include "platform/caption_text.h"
 #include "platform/classes.h"
 #include "platform/graphics.h"
@@ -41,6 +42,11 @@ class FormWindow {
   // it draws PicturesOver the area and, in the band the labels cover, LabelsOver it, composed
   // off screen so that a caption change never flickers.
   virtual void Invalidate(const TRect& area) = 0;
+  // From now on, a top-level window of `program` or of a process descending from it that shows
+  // over this one (visible, with a size, not input-only) makes this one stop staying on top and
+  // go directly beneath it, so that whatever that program asks can be seen and answered. Other
+  // programs' windows stay beneath a window that stays on top. Called once, at most.
+  virtual void StepAsideFor(os::ProcessId program) = 0;
 };
 
 namespace backend {

@@ -44,7 +44,10 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::Show() {
   // The application's title names the window on the desktop; the form's own caption is never seen.
-  if (!window_) window_ = backend::CreateFormWindow(*this, Application ? Application->Title : Caption);
+  if (!window_) {
+    window_ = backend::CreateFormWindow(*this, Application ? Application->Title : Caption);
+    if (givesWayTo_ != 0) window_->StepAsideFor(givesWayTo_);
+  }
   // Centred once, with the size the form has when it first shows.
   if (!positioned_ && Position == poScreenCenter) {
     const TRect centred = CentreOn(backend::PrimaryScreenBounds(), width_, height_);
@@ -56,6 +59,12 @@ void TForm::Show() {
   InvalidateAll();
   window_->Map();
   visible_ = true;
+}
+
+void TForm::StepAsideFor(os::ProcessId program) {
+  if (givesWayTo_ != 0 || program == 0) return;
+  givesWayTo_ = program;
+  if (window_) window_->StepAsideFor(program);
 }
 
 void TForm::Close() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/process_tree.h"
 #include "platform/classes.h"
 #include "platform/graphics.h"
 
@@ -52,6 +53,9 @@ class TForm : public TComponent {
   // Unmaps the window; closing the main form ends the message loop.
   void Close();
   bool Visible() const { return visible_; }
+  // A form that stays on top gives way to the windows of this program and its descendants (see
+  // FormWindow::StepAsideFor), from its first Show() or at once if it is shown already.
+  void StepAsideFor(os::ProcessId program);
 
   // Called by controls: the area they covered or now cover must be drawn again.
   void InvalidateControls(const TRect& area);
@@ -79,6 +83,7 @@ class TForm : public TComponent {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = false;
   bool positioned_ = false;
+  os::ProcessId givesWayTo_ = 0;
 };
 
 }  // namespace platform

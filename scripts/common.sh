@@ -6,7 +6,7 @@ LUMIVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libxft-dev libfontconfig-dev libxrandr-dev libfribidi-dev
                 fonts-dejavu-core)
 # The static archives that LUMIVEL_STATIC_X links; most come with the packages above already.
-BUILD_PACKAGES+=(libxrender-dev libxext-dev libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libfreetype-dev
+BUILD_PACKAGES+=(libxres-dev libxrender-dev libxext-dev libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libfreetype-dev
                  libpng-dev zlib1g-dev libbrotli-dev)
 DISPLAY_PACKAGES=(xvfb xfonts-base)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libxtst-dev fonts-wqy-microhei)

@@ -92,6 +92,8 @@ void TForm1::LaunchTarget(const std::string& targetProgram) {
   }
   launchPath_ = *path;
   if (launch.hProcess) {
+    // What the target asks before it is ready (a login, a licence) must not open beneath us.
+    StepAsideFor(launch.hProcess.Id());
     TargetWatch = new TProcessWatch(this, std::move(launch.hProcess));
     TargetWatch->OnEnded = [this](TObject* sender, const os::ProcessEnd& end) { TargetEnded(sender, end); };
   }

@@ -15,6 +15,8 @@ std::string Describe(const ProcessEnd& end) {
   return name ? std::string("SIG") + name : "signal " + std::to_string(end.Code);
 }
 
+ProcessId Process::Id() const { return id_ ? static_cast<ProcessId>(id_.Get()) : 0; }
+
 std::optional<ProcessEnd> Process::Ended() {
   if (end_ || !id_) return end_;
   int status = 0;

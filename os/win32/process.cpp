@@ -17,6 +17,8 @@ std::string Describe(const ProcessEnd& end) {
   return "exit status " + std::to_string(end.Code);
 }
 
+ProcessId Process::Id() const { return id_ ? GetProcessId(reinterpret_cast<HANDLE>(id_.Get())) : 0; }
+
 std::optional<ProcessEnd> Process::Ended() {
   if (end_ || !id_) return end_;
   const HANDLE process = reinterpret_cast<HANDLE>(id_.Get());

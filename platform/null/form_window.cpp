@@ -32,6 +32,8 @@ void FormWindow::Place(const TRect& bounds) {
          std::to_string(bounds.Width) + " " + std::to_string(bounds.Height));
 }
 
+void FormWindow::StepAsideFor(os::ProcessId program) { Record("step aside for " + std::to_string(program)); }
+
 void FormWindow::Map() {
   if (bounds_.Empty() || mapped_) return;
   mapped_ = true;

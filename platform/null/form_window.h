@@ -24,6 +24,7 @@ class FormWindow : public platform::FormWindow {
   void Map() override;
   void Unmap() override;
   void Invalidate(const TRect& area) override;
+  void StepAsideFor(os::ProcessId program) override;
 
   // Paints every shown window's pending area, as a real loop does before it waits.
   static void PaintAll();

@@ -9,6 +9,7 @@
 #include "platform/x11/form_window.h"
 #include "platform/x11/message_box.h"
 #include "platform/x11/message_loop.h"
+#include "platform/x11/program_windows.h"
 #include "platform/x11/screens.h"
 
 namespace platform::backend {
@@ -17,7 +18,10 @@ void Connect() {
   // fontconfig reads its configuration on a worker thread while the display opens and the
   // picture loads.
   x11::PrepareFonts();
-  if (x11::Connection()) return;
+  if (Display* display = x11::Connection()) {
+    x11::ReportTopLevelMaps(display);
+    return;
+  }
   const std::string name = XDisplayName(nullptr);
   if (name.empty()) throw Exception("Cannot open the display: DISPLAY is not set");
   if (x11::ConnectionTimedOut()) throw Exception("Cannot open the display " + name + ": it does not answer");

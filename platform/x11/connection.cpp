@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -42,10 +46,31 @@ bool OwnResource(Display* display, XID resource) {
   return resource != 0 && (resource & ~display->resource_mask) == display->resource_base;
 }
 
+// The requests, by serial number, sent about windows of other programs, which may be gone or
+// changed by the time the server reads them: their errors say only that.
+std::vector<std::pair<unsigned long, unsigned long>>& OthersWindowsRequests() {
+  static std::vector<std::pair<unsigned long, unsigned long>> ranges;
+  return ranges;
+}
+
+// The first request of the guard still open, whose errors come back while it lives.
+std::optional<unsigned long>& OpenOthersWindowsRequests() {
+  static std::optional<unsigned long> first;
+  return first;
+}
+
+bool AboutOthersWindows(unsigned long serial) {
+  if (OpenOthersWindowsRequests() && serial >= *OpenOthersWindowsRequests()) return true;
+  for (const auto& [first, end] : OthersWindowsRequests())
+    if (serial >= first && serial < end) return true;
+  return false;
+}
+
 // Another client can destroy our windows (and with them what is drawn on them); the next request
 // about one then fails. Nothing is left to show: end as closing the window does, with one line
 // saying why, instead of Xlib's report and status 1. Errors about anything else are Xlib's.
 int OnError(Display* display, XErrorEvent* error) {
+  if (AboutOthersWindows(error->serial)) return 0;
   // Only "no such window" or "no such drawable": anything else about our resources (the server
   // out of memory for a pixmap, say) is a failure, and Xlib's report with status 1 says so.
   const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
@@ -105,6 +130,21 @@ Display* OpenOnce() {
 
 }  // namespace
 
+RequestsAboutOthersWindows::RequestsAboutOthersWindows(Display* display)
+    : display_(display), first_(NextRequest(display)) {
+  OpenOthersWindowsRequests() = first_;
+}
+
+RequestsAboutOthersWindows::~RequestsAboutOthersWindows() {
+  auto& ranges = OthersWindowsRequests();
+  // Errors of requests the server has answered already have been handled.
+  const unsigned long handled = LastKnownRequestProcessed(display_);
+  ranges.erase(std::remove_if(ranges.begin(), ranges.end(), [&](const auto& range) { return range.second <= handled; }),
+               ranges.end());
+  ranges.emplace_back(first_, NextRequest(display_));
+  OpenOthersWindowsRequests().reset();
+}
+
 bool StartHelperThread(std::function<void()> work) {
   // The system's default stack for a thread follows the limit of the main thread's stack, which
   // may be a few KiB: fontconfig and Xlib need far more.
@@ -137,7 +177,8 @@ const Atoms& GetAtoms() {
     static const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
                                   "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE",
                                   "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-                                  "_MOTIF_WM_HINTS", "_NET_WM_PID", "_LUMIVEL_MESSAGE_TEXT"};
+                                  "_MOTIF_WM_HINTS", "_NET_WM_PID", "_LUMIVEL_MESSAGE_TEXT",
+                                  "_NET_WM_USER_TIME", "_NET_RESTACK_WINDOW"};
     constexpr int count = sizeof(names) / sizeof(names[0]);
     static_assert(count * sizeof(Atom) == sizeof(Atoms));
     Atom values[count];
@@ -150,7 +191,7 @@ const Atoms& GetAtoms() {
   return atoms;
 }
 
-void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType) {
+void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType, bool takesKeyboard) {
   Display* display = Connection();
   const Atoms& atoms = GetAtoms();
   SetTextProperty(window, atoms._NET_WM_NAME, titleUtf8);
@@ -158,7 +199,7 @@ void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType
   XSetClassHint(display, window, &classHint);
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint;
-  wmHints.input = True;
+  wmHints.input = takesKeyboard ? True : False;
   wmHints.initial_state = NormalState;
   XSetWMHints(display, window, &wmHints);
   Atom protocols[] = {atoms.WM_DELETE_WINDOW};
@@ -168,6 +209,11 @@ void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType
   long pid = getpid();
   XChangeProperty(display, window, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
+  if (!takesKeyboard) {
+    long never = 0;
+    XChangeProperty(display, window, atoms._NET_WM_USER_TIME, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&never), 1);
+  }
 }
 
 void SetTextProperty(Window window, Atom property, const char* utf8) {

@@ -18,16 +18,33 @@ bool StartHelperThread(std::function<void()> work);
 // Whether the server took the connection but never finished setting it up.
 bool ConnectionTimedOut();
 
+// While one lives, the requests sent are about other programs' windows, which may vanish or
+// change at any moment: an error of one of them is expected and ignored, whenever it arrives.
+class RequestsAboutOthersWindows {
+ public:
+  explicit RequestsAboutOthersWindows(Display* display);
+  ~RequestsAboutOthersWindows();
+  RequestsAboutOthersWindows(const RequestsAboutOthersWindows&) = delete;
+  RequestsAboutOthersWindows& operator=(const RequestsAboutOthersWindows&) = delete;
+
+ private:
+  Display* display_;
+  unsigned long first_;
+};
+
 struct Atoms {
   Atom WM_PROTOCOLS, WM_DELETE_WINDOW, UTF8_STRING, _NET_WM_NAME, _NET_WM_STATE,
       _NET_WM_STATE_ABOVE, _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL,
-      _NET_WM_WINDOW_TYPE_DIALOG, _MOTIF_WM_HINTS, _NET_WM_PID, _LUMIVEL_MESSAGE_TEXT;
+      _NET_WM_WINDOW_TYPE_DIALOG, _MOTIF_WM_HINTS, _NET_WM_PID, _LUMIVEL_MESSAGE_TEXT, _NET_WM_USER_TIME,
+      _NET_RESTACK_WINDOW;
 };
 const Atoms& GetAtoms();
 
 // What every top-level window of ours carries: the title (as _NET_WM_NAME and WM_NAME), the class
-// "lumivel"/"Lumivel", the window type, the process id, keyboard input, and the close protocol.
-void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType);
+// "lumivel"/"Lumivel", the window type, the process id, and the close protocol. A window that
+// does not take the keyboard asks the window manager never to give it the focus, and not to
+// activate it when it maps (a user time of 0), so that the user's typing goes on where it was.
+void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType, bool takesKeyboard = true);
 
 // Sets a UTF-8 text property (and WM_NAME as Latin-1 when `property` is _NET_WM_NAME).
 void SetTextProperty(Window window, Atom property, const char* utf8);

@@ -54,7 +54,8 @@ void FormWindow::SetProperties(const std::string& title) {
   const Atoms& atoms = GetAtoms();
   // A normal window, so the taskbar lists it; the look of a borderless one comes from the
   // Motif hints, which window managers honour for undecorated windows.
-  SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_NORMAL);
+  // It handles no keys: the keyboard stays with the window the user was typing in.
+  SetTopLevelProperties(window_, title.c_str(), atoms._NET_WM_WINDOW_TYPE_NORMAL, false);
   if (form_.BorderStyle == bsNone) {
     long motif[5] = {2 /* decorations field is set */, 0, 0 /* no decorations */, 0, 0};
     XChangeProperty(display_, window_, atoms._MOTIF_WM_HINTS, atoms._MOTIF_WM_HINTS, 32,
@@ -105,8 +106,62 @@ void FormWindow::Invalidate(const TRect& area) {
   dirty_ = Union(dirty_, Intersection(area, {0, 0, bounds_.Width, bounds_.Height}));
 }
 
+void FormWindow::StepAsideFor(os::ProcessId program) {
+  if (programWindows_ || form_.FormStyle != fsStayOnTop) return;
+  programWindows_ = std::make_unique<ProgramWindows>(display_, program, [this](const ShownWindow& shown) {
+    OnWindowShown(shown);
+  });
+}
+
+void FormWindow::OnWindowShown(const ShownWindow& shown) {
+  if (!mapped_ || shown.Owner == Whose::Ours || Intersection(shown.Bounds, bounds_).Empty()) return;
+  if (shown.Owner == Whose::Program) {
+    StepBeneath(shown);
+  } else if (!steppedAside_ && !managed_ && !shown.OverrideRedirect) {
+    // Without a window manager nothing keeps a window above the ones mapped after it. Menus and
+    // tooltips (override-redirect) are left over us: they are there for a moment, and asked for.
+    XRaiseWindow(display_, window_);
+  }
+}
+
+void FormWindow::StepBeneath(const ShownWindow& shown) {
+  const Atoms& atoms = GetAtoms();
+  // The program's window may be gone again by the time the server reads these.
+  const RequestsAboutOthersWindows othersWindows(display_);
+  if (!managed_) {
+    XWindowChanges changes{};
+    changes.sibling = shown.TopLevel;
+    changes.stack_mode = Below;
+    XConfigureWindow(display_, window_, CWSibling | CWStackMode, &changes);
+    steppedAside_ = true;
+    return;
+  }
+  const auto askWindowManager = [&](Atom message, long l0, long l1, long l2) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window_;
+    request.xclient.message_type = message;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = l0;
+    request.xclient.data.l[1] = l1;
+    request.xclient.data.l[2] = l2;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+  };
+  if (!steppedAside_) {
+    // Out of the layer above the others (0: remove; the source is a normal program).
+    askWindowManager(atoms._NET_WM_STATE, 0, static_cast<long>(atoms._NET_WM_STATE_ABOVE), 0);
+  }
+  // Beneath the program's window; a window manager takes restacking from pagers (source 2).
+  askWindowManager(atoms._NET_RESTACK_WINDOW, 2, static_cast<long>(shown.Client), Below);
+  steppedAside_ = true;
+}
+
 void FormWindow::HandleEvent(const XEvent& event) {
   switch (event.type) {
+    case ReparentNotify:
+      managed_ = event.xreparent.parent != DefaultRootWindow(display_);
+      break;
     case Expose:
       Invalidate({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;

@@ -4,12 +4,14 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/classes.h"
 #include "platform/x11/form_paint.h"
 #include "platform/x11/message_loop.h"
+#include "platform/x11/program_windows.h"
 
 namespace platform {
 class TForm;
@@ -29,12 +31,16 @@ class FormWindow : public platform::FormWindow, public EventTarget {
   void Map() override;
   void Unmap() override;
   void Invalidate(const TRect& area) override;
+  void StepAsideFor(os::ProcessId program) override;
 
   void HandleEvent(const XEvent& event) override;
   void PaintPending() override;
 
  private:
   void SetProperties(const std::string& title);
+  // A window mapped over ours: the followed program's goes above us, another program's beneath.
+  void OnWindowShown(const ShownWindow& shown);
+  void StepBeneath(const ShownWindow& shown);
 
   TForm& form_;
   Display* display_;
@@ -44,6 +50,11 @@ class FormWindow : public platform::FormWindow, public EventTarget {
   TRect bounds_;
   TRect dirty_;
   bool mapped_ = false;
+  // Set once a window manager has put the window in a frame: stacking is then its to do, asked
+  // for through the root window.
+  bool managed_ = false;
+  bool steppedAside_ = false;
+  std::unique_ptr<ProgramWindows> programWindows_;
 };
 
 }  // namespace platform::x11
