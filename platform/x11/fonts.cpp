@@ -111,6 +111,49 @@ void WaitForFontconfig() {
   if (start.refused) throw std::bad_alloc();
 }
 
+// Where fontconfig has no font at all, text is still drawn: every X server has core fonts, and
+// "fixed" among them. Its Unicode encoding reaches most scripts; any other encoding it has shows
+// at least Latin. Opened once; null only when the server has no such font.
+XFontStruct* CoreFont(Display* display) {
+  static XFontStruct* const font = [display] {
+    for (const char* name : {"-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso10646-1",
+                             "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1",
+                             "-*-fixed-medium-r-*--*-*-*-*-*-*-iso10646-1", "fixed"})
+      if (XFontStruct* found = XLoadQueryFont(display, name)) return found;
+    return static_cast<XFontStruct*>(nullptr);
+  }();
+  return font;
+}
+
+// The core font's two bytes for `c`: row and column in a font of rows (the Unicode one), a byte
+// of its own in one of a single row; a question mark where the font's encoding cannot reach.
+XChar2b CoreChar(const XFontStruct* font, FcChar32 c) {
+  const FcChar32 last = font->max_byte1 > 0 ? 0xFFFF : 0xFF;
+  if (c > last) c = '?';
+  return {static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c & 0xFF)};
+}
+
+int CoreAdvance(XFontStruct* font, FcChar32 c) {
+  XChar2b glyph = CoreChar(font, c);
+  return XTextWidth16(font, &glyph, 1);
+}
+
+// Fontconfig's font for the family and size; null where fontconfig has no font at all.
+XftFont* OpenXft(const TFont& font) {
+  static std::map<std::pair<std::string, int>, XftFont*> opened;
+  Display* display = Connection();
+  WaitForFontconfig();
+  const auto key = std::make_pair(font.Name, font.PixelSize());
+  auto found = opened.find(key);
+  if (found != opened.end()) return found->second;
+  // Without a family of that name, fontconfig's own substitutes apply, ending in the default sans.
+  XftFont* result = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString,
+                                font.Name.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
+                                static_cast<double>(font.PixelSize()), nullptr);
+  opened.emplace(key, result);
+  return result;
+}
+
 }  // namespace
 
 void PrepareFonts() {
@@ -130,42 +173,35 @@ bool FontsReady() {
   return !start.started || start.finished;
 }
 
-XftFont* FontFor(const TFont& font) {
-  static std::map<std::pair<std::string, int>, XftFont*> opened;
+TextFont FontFor(const TFont& font) {
   Display* display = Connection();
-  if (!display) return nullptr;
-  WaitForFontconfig();
-  const auto key = std::make_pair(font.Name, font.PixelSize());
-  auto found = opened.find(key);
-  if (found != opened.end()) return found->second;
-  // Without a family of that name, fontconfig's own substitutes apply, ending in the default sans.
-  XftFont* result = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString,
-                                font.Name.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
-                                static_cast<double>(font.PixelSize()), nullptr);
-  opened.emplace(key, result);
-  return result;
+  if (!display) return {};
+  if (XftFont* xft = OpenXft(font)) return {xft, nullptr};
+  return {nullptr, CoreFont(display)};
 }
 
 TextExtent MeasureText(const TFont& font, const DisplayText& text) {
-  XftFont* xft = FontFor(font);
-  if (!xft) return {0, font.PixelSize()};
-  return {Advance(xft, text.Utf8, 0, text.Utf8.size()), xft->ascent + xft->descent};
+  const TextFont found = FontFor(font);
+  if (!found) return {0, font.PixelSize()};
+  return {Advance(found, text.Utf8, 0, text.Utf8.size()), found.Ascent() + found.Descent()};
 }
 
-int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end) {
+int Advance(const TextFont& font, const std::string& utf8, std::size_t begin, std::size_t end) {
   int width = 0;
-  for (const FcChar32 c : Drawn(utf8, begin, end).chars) width += GlyphAdvance(FontForChar(font, c), c);
+  for (const FcChar32 c : Drawn(utf8, begin, end).chars)
+    width += font.Xft ? GlyphAdvance(FontForChar(font.Xft, c), c) : CoreAdvance(font.Core, c);
   return width;
 }
 
-void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const DisplayText& text,
+void DrawLine(const TextTarget& target, const TextFont& font, TColor color, int x, int y, const DisplayText& text,
               int right) {
   // Cut where the glyphs leave the visible area: this bounds the work, and keeps every
   // coordinate within the 16 bits that the server's requests carry. Right-to-left text is
   // reordered over the whole line first, since its first characters are drawn at the right.
+  if (!font) return;
   const DrawnText drawn = Drawn(text.Utf8, 0, text.Utf8.size());
   struct Run {
-    XftFont* font;
+    XftFont* font;  // null for the core font
     int x;
     std::size_t begin, end;  // in drawn.chars
   };
@@ -173,8 +209,8 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
   int pen = x;
   int underlineX = 0, underlineWidth = 0;
   for (std::size_t i = 0; i < drawn.chars.size() && pen < right; ++i) {
-    XftFont* glyphs = FontForChar(font, drawn.chars[i]);
-    const int advance = GlyphAdvance(glyphs, drawn.chars[i]);
+    XftFont* glyphs = font.Xft ? FontForChar(font.Xft, drawn.chars[i]) : nullptr;
+    const int advance = glyphs ? GlyphAdvance(glyphs, drawn.chars[i]) : CoreAdvance(font.Core, drawn.chars[i]);
     if (drawn.offsets[i] == text.UnderlineBegin) {
       underlineX = pen;
       underlineWidth = advance;
@@ -183,6 +219,20 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
     runs.back().end = i + 1;
     pen += advance;
   }
+  Display* display = Connection();
+  // Every run sits on the label font's baseline, whatever font draws it.
+  const int baseline = y + font.Ascent();
+  if (!font.Xft) {
+    std::vector<XChar2b> chars;
+    for (const Run& run : runs)
+      for (std::size_t i = run.begin; i < run.end; ++i) chars.push_back(CoreChar(font.Core, drawn.chars[i]));
+    XSetForeground(display, target.Gc, PixelOf(display, color));
+    XSetFont(display, target.Gc, font.Core->fid);
+    XDrawString16(display, target.Target, target.Gc, x, baseline, chars.data(), static_cast<int>(chars.size()));
+    if (underlineWidth > 0) XFillRectangle(display, target.Target, target.Gc, underlineX, baseline + 1, underlineWidth, 1);
+    return;
+  }
+  if (!target.Draw) return;
   XRenderColor render{};
   const XColor c = ToXColor(color);
   render.red = c.red;
@@ -190,15 +240,12 @@ void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const Di
   render.blue = c.blue;
   render.alpha = 0xFFFF;
   XftColor xft;
-  Display* display = Connection();
   const WindowVisual& visual = WindowVisualOf(display);
   XftColorAllocValue(display, visual.Kind, visual.Map, &render, &xft);
-  // Every run sits on the label font's baseline, whatever font draws it.
-  const int baseline = y + font->ascent;
   for (const Run& run : runs)
-    XftDrawString32(draw, &xft, run.font, run.x, baseline, drawn.chars.data() + run.begin,
+    XftDrawString32(target.Draw, &xft, run.font, run.x, baseline, drawn.chars.data() + run.begin,
                     static_cast<int>(run.end - run.begin));
-  if (underlineWidth > 0) XftDrawRect(draw, &xft, underlineX, baseline + 1, underlineWidth, 1);
+  if (underlineWidth > 0) XftDrawRect(target.Draw, &xft, underlineX, baseline + 1, underlineWidth, 1);
   XftColorFree(display, visual.Kind, visual.Map, &xft);
 }
 

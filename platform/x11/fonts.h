@@ -17,20 +17,39 @@ void PrepareFonts();
 // Whether fontconfig is ready for FontFor, which then waits for nothing but the font's own opening.
 bool FontsReady();
 
-// The closest match fontconfig finds for the family at the font's pixel size; opened once per
-// family and size. Null only when there is no display or no font at all.
-XftFont* FontFor(const TFont& font);
+// A font to measure and draw text with: fontconfig's through Xft, or where fontconfig has no font
+// at all, the server's core font, which every X server has. Empty only without a display.
+struct TextFont {
+  XftFont* Xft = nullptr;
+  XFontStruct* Core = nullptr;
+  int Ascent() const { return Xft ? Xft->ascent : Core ? Core->ascent : 0; }
+  int Descent() const { return Xft ? Xft->descent : Core ? Core->descent : 0; }
+  explicit operator bool() const { return Xft != nullptr || Core != nullptr; }
+};
+
+// The closest match fontconfig finds for the family at the font's pixel size, opened once per
+// family and size; where fontconfig finds none, the server's "fixed" core font in its Unicode
+// encoding, or in any it has.
+TextFont FontFor(const TFont& font);
 
 // What a label's text takes in the font: its advance and the font's line height; without a font
 // at all, no width and the font's pixel size.
 TextExtent MeasureText(const TFont& font, const DisplayText& text);
 
 // Advance of text.Utf8's bytes [begin, end).
-int Advance(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end);
+int Advance(const TextFont& font, const std::string& utf8, std::size_t begin, std::size_t end);
+
+// Where text is drawn: through `Draw` for an Xft font, onto `Target` with `Gc` for a core one
+// (which takes the GC's clip and leaves its foreground and font changed).
+struct TextTarget {
+  XftDraw* Draw;
+  Drawable Target;
+  GC Gc;
+};
 
 // Draws the text with its top-left corner at x, y, the underline included, stopping at the first
 // glyph that starts at or past `right`, so a text of any length costs no more than what is seen.
-void DrawLine(XftDraw* draw, XftFont* font, TColor color, int x, int y, const DisplayText& text,
+void DrawLine(const TextTarget& target, const TextFont& font, TColor color, int x, int y, const DisplayText& text,
               int right);
 
 }  // namespace platform::x11

@@ -137,13 +137,16 @@ void FormPaint::PaintBand(const TRect& band) {
       XFillRectangle(display_, canvas, gc_, visible.Left - band.Left, visible.Top - band.Top,
                      visible.Width, visible.Height);
     }
-    XftFont* font = FontFor(*label.Font);
-    if (!font || !draw) continue;
+    const TextFont font = FontFor(*label.Font);
+    if (!font) continue;
     XRectangle clip{static_cast<short>(visible.Left - band.Left), static_cast<short>(visible.Top - band.Top),
                     static_cast<unsigned short>(visible.Width), static_cast<unsigned short>(visible.Height)};
-    XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
-    DrawLine(draw, font, label.Font->Color, label.X - band.Left, label.Y - band.Top, *label.Text,
+    if (draw) XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
+    // The core font draws through the GC, which then clips alike until the label is drawn.
+    if (!font.Xft) XSetClipRectangles(display_, gc_, 0, 0, &clip, 1, Unsorted);
+    DrawLine({draw, canvas, gc_}, font, label.Font->Color, label.X - band.Left, label.Y - band.Top, *label.Text,
              visible.Left + visible.Width - band.Left);
+    if (!font.Xft) XSetClipMask(display_, gc_, None);
   }
   if (draw) XftDrawDestroy(draw);
   XCopyArea(display_, canvas, window_, gc_, 0, 0, band.Width, band.Height, band.Left, band.Top);

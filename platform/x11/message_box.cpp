@@ -43,7 +43,7 @@ const TFont& BoxFont() {
 
 // Whether bytes [begin, end) are wider than `maxWidth`, measuring no further than needed: a word
 // may be a whole 100,000-byte path.
-bool Wider(XftFont* font, const std::string& utf8, std::size_t begin, std::size_t end, int maxWidth) {
+bool Wider(const TextFont& font, const std::string& utf8, std::size_t begin, std::size_t end, int maxWidth) {
   constexpr std::size_t Step = 64;
   int width = 0;
   for (std::size_t at = begin; at < end;) {
@@ -57,7 +57,7 @@ bool Wider(XftFont* font, const std::string& utf8, std::size_t begin, std::size_
 }
 
 // Ends `line` with an ellipsis, dropping characters from its end until both fit in `maxWidth`.
-void EndWithEllipsis(XftFont* font, std::string& line, int maxWidth) {
+void EndWithEllipsis(const TextFont& font, std::string& line, int maxWidth) {
   static const std::string Ellipsis = "\xE2\x80\xA6";
   while (!line.empty()) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -72,7 +72,7 @@ void EndWithEllipsis(XftFont* font, std::string& line, int maxWidth) {
 // Breaks at line feeds, then between words, then inside a word that is wider than a line alone.
 // At most `maxLines` lines: when the text goes on past them, the last one ends with an ellipsis,
 // so that a box never grows past the screen and its OK button stays in reach.
-std::vector<DisplayText> WrapLines(XftFont* font, const std::string& utf8, int maxWidth, std::size_t maxLines) {
+std::vector<DisplayText> WrapLines(const TextFont& font, const std::string& utf8, int maxWidth, std::size_t maxLines) {
   std::vector<DisplayText> lines;
   std::size_t start = 0;
   while (start <= utf8.size()) {
@@ -125,7 +125,7 @@ class MessageBox : public EventTarget {
   MessageBox(Display* display, const std::string& title, const std::string& text, MessageIcon icon)
       : display_(display), icon_(icon), font_(FontFor(BoxFont())) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
-    lineHeight_ = font_->ascent + font_->descent + 2;
+    lineHeight_ = font_.Ascent() + font_.Descent() + 2;
     // The whole box fits on the primary screen, however long the text: on a small screen the
     // lines get narrower, and lines past its height are left out.
     screen_ = PrimaryScreenBounds(display_);
@@ -247,7 +247,7 @@ class MessageBox : public EventTarget {
     XftDraw* draw = XftDrawCreate(display_, canvas, visual.Kind, visual.Map);
     int y = Margin;
     for (const DisplayText& line : lines_) {
-      DrawLine(draw, font_, clWindowText, textLeft_, y, line, width_);
+      DrawLine({draw, canvas, gc_}, font_, clWindowText, textLeft_, y, line, width_);
       y += lineHeight_;
     }
     // The OK button, with the focus frame of the default button.
@@ -258,9 +258,9 @@ class MessageBox : public EventTarget {
     DisplayText ok;
     ok.Utf8 = "OK";
     const int okWidth = Advance(font_, ok.Utf8, 0, ok.Utf8.size());
-    DrawLine(draw, font_, clWindowText, button_.Left + (button_.Width - okWidth) / 2,
-             button_.Top + (button_.Height - (font_->ascent + font_->descent)) / 2, ok, width_);
-    XftDrawDestroy(draw);
+    DrawLine({draw, canvas, gc_}, font_, clWindowText, button_.Left + (button_.Width - okWidth) / 2,
+             button_.Top + (button_.Height - (font_.Ascent() + font_.Descent())) / 2, ok, width_);
+    if (draw) XftDrawDestroy(draw);
     XCopyArea(display_, canvas, window_, gc_, 0, 0, width_, height_, 0, 0);
     XFreePixmap(display_, canvas);
   }
@@ -279,7 +279,7 @@ class MessageBox : public EventTarget {
 
   Display* display_;
   MessageIcon icon_;
-  XftFont* font_;
+  TextFont font_;
   std::vector<DisplayText> lines_;
   int lineHeight_ = 0, width_ = 0, height_ = 0, textLeft_ = 0;
   TRect screen_;

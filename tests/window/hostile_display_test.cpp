@@ -1,9 +1,12 @@
 // Window tests: the real program on displays that are not what it is used to: a server whose
-// default visual is DirectColor, with a colour map nobody has filled.
+// default visual is DirectColor, with a colour map nobody has filled, and a machine where
+// fontconfig finds no font at all.
 #include "tests/window/splash_harness.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +31,11 @@ class HostileDisplayTest : public SplashTest {
   void SetUp() override {
     if (UnderWine()) GTEST_SKIP() << "the Windows build sees the screen through Wine";
     SplashTest::SetUp();
+  }
+
+  void TearDown() override {
+    unsetenv("FONTCONFIG_FILE");
+    SplashTest::TearDown();
   }
 
   void OnServer(const std::string& screen, const std::vector<std::string>& extra) {
@@ -112,6 +120,40 @@ TEST_F(HostileDisplayTest, ADirectColorDefaultVisualShowsThePictureAndTheBoxInTh
   ASSERT_NE(box, None);
   const Geometry place = GeometryOf(box);
   EXPECT_TRUE(HasTextOnBackground(Shown(box, {0, 0, place.Width, place.Height}))) << "dark text on a light face";
+  PressKey(XK_Return);
+  EXPECT_EQ(WaitForExit(), 1);
+}
+
+// A fontconfig configuration that names no font folder: fontconfig starts, and finds nothing.
+// The label and the boxes fall back on the server's core font.
+TEST_F(HostileDisplayTest, WithoutAnyFontTheLabelAndTheBoxesUseTheServersCoreFont) {
+  WriteWorkFile("no-fonts.conf",
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                "<fontconfig><cachedir>" + WorkPath("fontconfig-cache") + "</cachedir></fontconfig>\n");
+  setenv("FONTCONFIG_FILE", WorkPath("no-fonts.conf").c_str(), 1);
+  InstallIdleTarget();
+  WritePicture("LumivelBackgroundPicture.bmp", Width, Height);
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
+  // BandFor fails the test when the label never shows a text: without a font, it drew none.
+  const auto empty = BandFor("");
+  const auto text = BandFor("Loading in the core font");
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text, empty) << "the label's text shows";
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  std::remove(WorkPath("waiting.tmp").c_str());
+
+  // The picture missing: the box comes on screen, with its text, and is answered.
+  std::remove(WorkPath("LumivelBackgroundPicture.bmp").c_str());
+  Start();
+  const Window box = WaitForWindow(WindowKind::Dialog);
+  ASSERT_NE(box, None) << "no box on screen";
+  EXPECT_EQ(MessageText(box),
+            "Cannot open file LumivelBackgroundPicture.bmp.\n\nThe file path, its name, or its extension may be "
+            "invalid or they don't exist.");
+  const Geometry place = GeometryOf(box);
+  EXPECT_TRUE(HasTextOnBackground(Shown(box, {0, 0, place.Width, place.Height}))) << "its text drawn";
   PressKey(XK_Return);
   EXPECT_EQ(WaitForExit(), 1);
 }
