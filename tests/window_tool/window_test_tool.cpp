@@ -113,8 +113,15 @@ int BeTarget(int argc, char** argv) {
 
 int Hold(const std::string& name, const std::string& access) {
   const DWORD share = access == "write" ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The splash opens the status file at each tick, and while it has it open a holder that shares
+  // nothing is refused: try again, as a target that wants the file to itself would.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 600 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_SHARING_VIOLATION) return 1;
+    if (file == INVALID_HANDLE_VALUE) Sleep(50);
+  }
   if (file == INVALID_HANDLE_VALUE) return 1;
   WriteReplacing(name + ".held", "held");
   for (int waited = 0; waited < 600 && !Exists(name + ".release"); ++waited) Sleep(50);
