@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/label_measure.h"
 #include "platform/sysutils.h"
 #include "platform/win32/colours.h"
 #include "platform/win32/wide_text.h"
@@ -75,8 +76,51 @@ TextExtent MeasureText(const TFont& font, const DisplayText& text) {
   return {extent.right - extent.left, metrics.tmHeight};
 }
 
+namespace {
+
+// Whether a character may make DrawTextW lay out part of a line right to left: the blocks of the
+// right-to-left scripts, and the direction marks and controls.
+bool MayRunRightToLeft(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x061C || c == 0x200F ||
+         c == 0x202B || c == 0x202E || c == 0x2067;
+}
+
+// DisplayText is well-formed UTF-8, so each lead byte says how long its sequence is.
+bool LeftToRightThroughout(const std::string& utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+    if (MayRunRightToLeft(c)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Characters drawn beyond the part that fills the room, so that a cluster of glyphs its edge cuts
+// through is still shaped whole.
+constexpr std::size_t ClusterSlack = 16;
+
+// What of the text is drawn for `room` pixels from its start: where it runs left to right
+// throughout, a prefix that reaches past the room, found as the label measures (prefixes
+// doubling from 64 characters), so a long caption costs what a window's width of it does and
+// looks the same; else all of it, since right-to-left runs may put its first characters at the
+// right.
+DisplayText VisiblePart(const TFont& font, const DisplayText& text, int room) {
+  if (!LeftToRightThroughout(text.Utf8)) return text;
+  for (std::size_t characters = 64;; characters *= 2) {
+    const DisplayText prefix = CaptionPrefix(text, characters);
+    if (prefix.Utf8.size() == text.Utf8.size()) return text;
+    if (MeasureText(font, prefix).Width >= room) return CaptionPrefix(text, characters + ClusterSlack);
+  }
+}
+
+}  // namespace
+
 void DrawLabelText(HDC dc, const TFont& font, const DisplayText& text, int x, int y, const RECT& clip) {
-  const std::wstring shown = Prefixed(text);
+  const std::wstring shown = Prefixed(VisiblePart(font, text, clip.right - x));
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
   SelectObject(dc, FontFor(font));

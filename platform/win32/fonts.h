@@ -16,7 +16,8 @@ HFONT FontFor(const TFont& font);
 TextExtent MeasureText(const TFont& font, const DisplayText& text);
 
 // Draws the text in the font and its colour with its top-left corner at x, y, over what is
-// already there, clipped to `clip`, its underlined character underlined.
+// already there, clipped to `clip`, its underlined character underlined. A line that runs left
+// to right throughout is laid out only as far as it reaches past the clip's right edge.
 void DrawLabelText(HDC dc, const TFont& font, const DisplayText& text, int x, int y, const RECT& clip);
 
 }  // namespace platform::win32
