@@ -4,7 +4,9 @@
 #    a second time, named "wine.<test>", driving that tree's lumivel.exe under Wine. The Wine
 #    prefix comes from the environment ctest runs in (WINEPREFIX, WINELOADER).
 if(WIN32)
-  add_executable(window_test_tool tests/window_tool/window_test_tool.cpp)
+  # A GUI program, as the demo is: played as the target, a console program would have Wine open a
+  # console window for it, over the splash. Started from a shell, it still writes to that shell.
+  add_executable(window_test_tool WIN32 tests/window_tool/window_test_tool.cpp)
 elseif(LUMIVEL_WINDOWS_BUILD)
   gtest_discover_tests(window_tests
     TEST_PREFIX "wine."

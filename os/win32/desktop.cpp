@@ -44,6 +44,9 @@ Opened OpenWithDesktop(const std::string& file, bool follow) {
   Opened opened;
   opened.Result = ok ? OpenResult::Started : Failure(reinterpret_cast<std::intptr_t>(info.hInstApp));
   if (info.hProcess) {
+    // The splash never takes the foreground, so it passes on its right to bring a window to the
+    // front: the program's first window comes to the front as if it had been started directly.
+    AllowSetForegroundWindow(GetProcessId(info.hProcess));
     // Only an executable started directly is followed; the program a document went to is not ours.
     DWORD kind;
     if (ok && GetBinaryTypeA(file.c_str(), &kind)) {

@@ -9,10 +9,39 @@
 #include "platform/sysutils.h"
 #include "platform/win32/callback_errors.h"
 #include "platform/win32/form_paint.h"
+#include "platform/win32/runs_on_wine.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform::win32 {
 namespace {
+
+// Another program's window is raised by that program's thread, and the request waits until it has
+// been (Wine's asynchronous form of it does nothing): on a thread of its own, a program that
+// answers no messages keeps only that thread waiting, not the splash.
+struct Raise {
+  HWND Program;
+  HWND Ours;
+};
+
+DWORD WINAPI RaiseOver(void* raise) {
+  const Raise what = *static_cast<Raise*>(raise);
+  delete static_cast<Raise*>(raise);
+  // Wine passes a raise on to the window manager only when the window comes to the top of its own
+  // order: first beneath ours there, which Wine does not pass on, then to the top.
+  constexpr UINT OnlyTheOrder = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  SetWindowPos(what.Program, what.Ours, 0, 0, 0, 0, OnlyTheOrder);
+  SetWindowPos(what.Program, HWND_TOP, 0, 0, 0, 0, OnlyTheOrder);
+  return 0;
+}
+
+void RaiseOnItsOwnThread(HWND program, HWND ours) {
+  auto* raise = new Raise{program, ours};
+  const HANDLE thread = CreateThread(nullptr, 0, RaiseOver, raise, 0, nullptr);
+  if (thread)
+    CloseHandle(thread);
+  else
+    RaiseOver(raise);
+}
 
 constexpr const wchar_t* ClassName = L"LumivelForm";
 
@@ -41,9 +70,12 @@ bool FormWindow::RegisterWindowClass() {
 
 FormWindow::FormWindow(TForm& form, const std::string& title) : form_(form) {
   const std::wstring shownTitle = ToWide(ToDisplayText(title, Accelerators::Literal).Utf8);
-  // WS_EX_APPWINDOW: a taskbar entry even though the window is a popup. The window procedure
-  // learns which object it serves from the creation parameter, before any other message.
-  const DWORD extendedStyle = WS_EX_APPWINDOW | (form_.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0);
+  // WS_EX_APPWINDOW: a taskbar entry even though the window is a popup (WS_EX_NOACTIVATE alone
+  // would take it away). WS_EX_NOACTIVATE: neither showing it nor a click on it takes the
+  // keyboard from the window the user is typing in. The window procedure learns which object it
+  // serves from the creation parameter, before any other message.
+  const DWORD extendedStyle =
+      WS_EX_APPWINDOW | WS_EX_NOACTIVATE | (form_.FormStyle == fsStayOnTop ? WS_EX_TOPMOST : 0);
   // CreateWindowExW: null on failure. Hidden and of no size until placed and shown.
   if (!CreateWindowExW(extendedStyle, ClassName, shownTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                        nullptr, GetModuleHandleW(nullptr), this))
@@ -63,6 +95,24 @@ void FormWindow::SettleControls() {
   for (FormWindow* window : Windows()) window->Invalidate(window->form_.SettleControls());
 }
 
+void FormWindow::LookForProgramWindows() {
+  // Stepping aside only restacks; no window is created or destroyed meanwhile.
+  for (FormWindow* window : Windows()) {
+    if (!window->programWindows_ || !IsWindowVisible(window->hwnd_)) continue;
+    window->programWindows_->Poll();
+    const auto now = std::chrono::steady_clock::now();
+    auto& raises = window->raises_;
+    for (auto raise = raises.begin(); raise != raises.end();) {
+      if (now < raise->Due) {
+        ++raise;
+        continue;
+      }
+      RaiseOnItsOwnThread(raise->Program, window->hwnd_);
+      raise = raises.erase(raise);
+    }
+  }
+}
+
 void FormWindow::Place(const TRect& bounds) {
   bounds_ = bounds;
   // SetWindowPos: with no frame, the window's rectangle is its client area.
@@ -74,11 +124,40 @@ void FormWindow::Map() {
   // A window of no size shows nothing, yet it would take the activation and a taskbar entry,
   // and Wine would put a one-pixel window on the X screen: it stays hidden.
   if (bounds_.Empty()) return;
-  // Activates the window, as a program's first window is; UpdateWindow paints it at once rather
-  // than after every other message waiting.
-  ShowWindow(hwnd_, SW_SHOW);
+  // Without activating it; UpdateWindow paints it at once rather than after every other message
+  // waiting.
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   UpdateWindow(hwnd_);
   RethrowCallbackError();
+  // What the program showed before there was a window to step aside.
+  if (programWindows_) programWindows_->ReportVisible();
+}
+
+void FormWindow::StepAsideFor(os::ProcessId program) {
+  if (programWindows_ || form_.FormStyle != fsStayOnTop) return;
+  programWindows_ = std::make_unique<ProgramWindows>(program, [this](HWND window) { StepBeneath(window); });
+}
+
+void FormWindow::StepBeneath(HWND window) {
+  RECT theirs, overlap;
+  const RECT ours{bounds_.Left, bounds_.Top, bounds_.Left + bounds_.Width, bounds_.Top + bounds_.Height};
+  if (!IsWindowVisible(hwnd_) || !GetWindowRect(window, &theirs) || !IntersectRect(&overlap, &ours, &theirs)) return;
+  // Out of the top-most band first: a window there stays above every other, the program's too.
+  constexpr UINT OnlyTheOrder = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  SetWindowPos(hwnd_, HWND_NOTOPMOST, 0, 0, 0, 0, OnlyTheOrder);
+  if (!RunsOnWine()) {
+    // Then directly beneath the program's window. Neither moves, sizes or activates ours.
+    SetWindowPos(hwnd_, window, 0, 0, 0, 0, OnlyTheOrder);
+    return;
+  }
+  // Under Wine the X window manager does the stacking, and Wine asks it only to raise a window
+  // that comes to the top of Wine's own order, never to put one beneath another. Leaving the layer
+  // above, ours comes to the top of the normal one, on X and in Wine's order; the program's window
+  // is raised over it a moment later, and again twice, as the window manager may still restack
+  // ours for its change of layer after the first.
+  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, OnlyTheOrder);
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto after : RaiseDelays) raises_.push_back({window, now + after});
 }
 
 void FormWindow::Unmap() { ShowWindow(hwnd_, SW_HIDE); }

@@ -70,6 +70,7 @@ void RunMessageLoop(const std::function<bool()>& done) {
   bool rang = false;
   while (!done()) {
     FormWindow::SettleControls();
+    FormWindow::LookForProgramWindows();
     timer.Arm(NextTimerDue(), rang);
     rang = false;
     std::vector<HANDLE> objects;

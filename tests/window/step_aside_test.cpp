@@ -147,12 +147,13 @@ class StepAsideTest : public SplashTest, public ::testing::WithParamInterface<De
     SplashTest::TearDown();
   }
 
-  // Demo.exe opens a green window named `name` where `where` says, and keeps it open until
-  // name.close appears. `detached`: from a child, the target itself ending with 0 at once.
+  // Demo.exe opens a green window named `name` where `where` says once name.open appears, and
+  // keeps it open until name.close appears. `detached`: from a child, the target itself ending with 0 at once.
   void InstallWindowTarget(const std::string& name, const Geometry& where, bool withPid, bool detached) {
     const std::string arguments = name + " " + std::to_string(where.X) + " " + std::to_string(where.Y) + " " +
                                   std::to_string(where.Width) + " " + std::to_string(where.Height);
     if (UnderWine()) {
+      fs::remove(AppDir() + "/Demo.exe");
       InstallIdleTarget();
       // Windows programs always say whose their windows are: Wine sets _NET_WM_PID.
       WriteWorkFile("target.plan", std::string(detached ? "window-detached " : "window ") + arguments);
@@ -164,8 +165,10 @@ class StepAsideTest : public SplashTest, public ::testing::WithParamInterface<De
     chmod(path.c_str(), 0755);
   }
 
-  // The target's window, once it is mapped.
+  // Tells the target to open its window, over the splash that shows by now, and waits until it is
+  // mapped.
   Window WaitForTargetWindow(const std::string& name) {
+    WriteWorkFile(name + ".open", "");
     if (!WaitForWorkFile(name + ".shown")) return None;
     std::istringstream shown(ReadWorkFile(name + ".shown"));
     unsigned long id = 0;
@@ -302,6 +305,7 @@ TEST_P(ProgramWindowTest, AWindowOfTheTargetOverTheSplashIsShownWholeAboveIt) {
     fs::remove(WorkPath("waiting.tmp"));
     EXPECT_EQ(WaitForExit(), 0);
     pid_ = -1;
+    fs::remove(WorkPath("dialog.open"));
     fs::remove(WorkPath("dialog.shown"));
     fs::remove(WorkPath("dialog.close"));
     WriteWorkFile("target.pid", "");

@@ -5,8 +5,9 @@
 //
 // --pid sets _NET_WM_PID, as toolkits do (without it only the server knows whose the window is);
 // --detach opens it from a child and ends the program itself with 0 at once, as a launcher does.
-// Writes NAME.shown in the current directory once the window is mapped, with its id; closes it
-// and ends when NAME.close appears or the directory is removed.
+// Opens it once NAME.open appears in the current directory, as a program shows its dialog while
+// the splash is up; writes NAME.shown there once the window is mapped, with its id; closes it and
+// ends when NAME.close appears or the directory is removed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--detach") == 0) detach = true;
   }
   if (detach && fork() != 0) return 0;
+  while (!Exists(name + ".open"))
+    if (DirectoryRemoved() || poll(nullptr, 0, 10) < 0) return 1;
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;

@@ -6,7 +6,12 @@
 //                         when target.plan in its directory says so, ends at once:
 //                         "exit N" with status N, "crash" as an access violation ends a process,
 //                         "hand-over" with 0 leaving a process that deletes waiting.tmp a second
-//                         later, "ready-then-crash" deleting waiting.tmp first
+//                         later, "ready-then-crash" deleting waiting.tmp first; or opens a window:
+//                         "window NAME X Y W H" as open-window does, "window-detached NAME X Y W H"
+//                         from a child it leaves behind, ending itself with 0
+//   open-window NAME X Y W H   shows a green popup window there once NAME.open appears, writes
+//                         NAME.shown with its X window's id once it shows, and closes it when
+//                         NAME.close appears
 //   delete-later FILE     waits a second, then deletes FILE
 //   hold FILE ACCESS      opens FILE with "write" (shares reading and writing) or "exclusive"
 //                         (shares nothing) access, writes "held" to FILE.held once it holds it,
@@ -68,6 +73,42 @@ std::string ReadSmallFile(const std::string& name) {
   return std::string(buffer, got);
 }
 
+// A program's first dialog, as far as the splash can tell: a visible top-level window of its own.
+int OpenWindow(const std::string& arguments) {
+  char name[128];
+  int x, y, width, height;
+  if (std::sscanf(arguments.c_str(), "%127s %d %d %d %d", name, &x, &y, &width, &height) != 5) return 2;
+  for (int waited = 0; !Exists(std::string(name) + ".open"); ++waited) {
+    if (waited == 6000) return 1;
+    Sleep(10);
+  }
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hbrBackground = CreateSolidBrush(RGB(0, 255, 0));
+  windowClass.lpszClassName = "LumivelTestTarget";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, "LumivelTestTarget", name, WS_POPUP, x, y, width, height, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  if (!window) return 1;
+  ShowWindow(window, SW_SHOW);
+  UpdateWindow(window);
+  bool told = false;
+  for (int waited = 0; waited < 1200 && !Exists(std::string(name) + ".close"); ++waited) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    // Wine names the X window behind a window in this property once it has one.
+    const auto id = reinterpret_cast<unsigned long long>(GetPropA(window, "__wine_x11_whole_window"));
+    if (!told && id != 0) {
+      WriteReplacing(std::string(name) + ".shown", std::to_string(id) + "\n");
+      told = true;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 // Ends the process as the plan says; returns only when there is no plan.
 void FollowPlan(const char* self) {
   const std::string plan = ReadSmallFile("target.plan");
@@ -79,6 +120,18 @@ void FollowPlan(const char* self) {
   if (plan == "ready-then-crash") {
     DeleteFileA("waiting.tmp");
     TerminateProcess(GetCurrentProcess(), AccessViolation);
+  }
+  if (plan.rfind("window ", 0) == 0) std::exit(OpenWindow(plan.substr(7)));
+  if (plan.rfind("window-detached ", 0) == 0) {
+    std::string command = std::string("\"") + self + "\" open-window " + plan.substr(16);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+      CloseHandle(started.hThread);
+      CloseHandle(started.hProcess);
+    }
+    ExitProcess(0);
   }
   if (plan == "hand-over") {
     std::string command = std::string("\"") + self + "\" delete-later waiting.tmp";
@@ -166,6 +219,8 @@ int main(int argc, char** argv) {
   if (command == "read-box" && argc == 2) return ReadBox();
   if (command == "answer-box" && argc == 2) return AnswerBox();
   if (command == "delete-later" && argc == 3) return DeleteLater(argv[2]);
+  if (command == "open-window" && argc == 7)
+    return OpenWindow(std::string(argv[2]) + " " + argv[3] + " " + argv[4] + " " + argv[5] + " " + argv[6]);
   std::fprintf(stderr, "usage: window_test_tool [hold FILE write|exclusive | read-box | answer-box | delete-later FILE]\n");
   return 2;
 }
