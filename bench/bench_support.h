@@ -241,7 +241,8 @@ class Child {
  public:
   // The child reads the clock into a page shared across fork, so the start excludes fork's own
   // cost and is taken right before exec.
-  Child(const std::vector<std::string>& argv, const std::string& dir) {
+  // `environment` holds NAME=VALUE entries set in the child only (DISPLAY, for a proxy).
+  Child(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& environment = {}) {
     static auto* page = static_cast<volatile double*>(
         mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     stamp_ = page;
@@ -252,6 +253,8 @@ class Child {
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
+      // The bench is single-threaded, so the copied heap is safe to use until exec.
+      for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
       *stamp_ = NowMs();
       execv(args[0], args.data());
       _exit(127);
@@ -721,5 +724,89 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
                                    : "the picture's last rows never showed";
   return s;
 }
+
+// ---------------------------------------------------------------------------------------------
+// A delaying proxy in front of the X server (bench_xdelay, beside the running bench program)
+
+// The display number of $DISPLAY (":1", ":1.0", "unix:1"), or -1 for one not on this machine.
+inline int LocalDisplayNumber() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name) return -1;
+  const std::string text = name;
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return -1;
+  const std::string host = text.substr(0, colon);
+  if (!host.empty() && host != "unix") return -1;
+  return std::atoi(text.c_str() + colon + 1);
+}
+
+// bench_xdelay in its own process, listening as a display number no one else uses, each chunk
+// held `delayUs` each way; with a log, it records every chunk (see bench/xdelay.cpp).
+class DelayProxy {
+ public:
+  DelayProxy(long delayUs, const std::string& log = {}) : delayUs_(delayUs), log_(log) {
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/bench_xdelay";
+    const int server = LocalDisplayNumber();
+    if (server < 0) {
+      std::fprintf(stderr, "--delay-us needs DISPLAY to name a server on this machine\n");
+      std::exit(1);
+    }
+    // High numbers, away from the ones servers pick; the proxy itself refuses one in use.
+    for (int number = 700 + getpid() % 200; number < 1100 && pid_ < 0; ++number) {
+      if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
+          access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+        continue;
+      int out[2];
+      if (pipe2(out, O_CLOEXEC) != 0) break;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        dup2(out[1], 1);
+        std::vector<std::string> argv{program, std::to_string(number), std::to_string(server), std::to_string(delayUs)};
+        if (!log.empty()) argv.push_back(log);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+      }
+      close(out[1]);
+      char ready[16] = {};
+      const ssize_t got = read(out[0], ready, sizeof ready - 1);
+      close(out[0]);
+      if (got > 0 && std::strncmp(ready, "ready", 5) == 0) {
+        pid_ = pid;
+        number_ = number;
+        break;
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 3) {
+        std::fprintf(stderr, "%s did not start\n", program.c_str());
+        std::exit(1);
+      }
+    }
+    if (pid_ < 0) {
+      std::fprintf(stderr, "no free display number for the delaying proxy\n");
+      std::exit(1);
+    }
+  }
+  ~DelayProxy() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  DelayProxy(const DelayProxy&) = delete;
+  DelayProxy& operator=(const DelayProxy&) = delete;
+
+  // What a program run through the proxy is given.
+  std::string DisplayEntry() const { return "DISPLAY=:" + std::to_string(number_); }
+  long DelayUs() const { return delayUs_; }
+  const std::string& Log() const { return log_; }
+
+ private:
+  long delayUs_;
+  std::string log_;
+  pid_t pid_ = -1;
+  int number_ = -1;
+};
 
 }  // namespace bench

@@ -8,7 +8,18 @@
 // With --cold, the page cache is dropped before every run of either program (root only), so both
 // start from the disk: their own code and libraries, fontconfig's files and the picture.
 //
-// usage: bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--cold] [--baseline-arg ARG]...
+// With --floor, a third program runs interleaved with the two: bench_floor, which does only what
+// the first frame needs (bench/floor/floor.cpp), given the font file of fontconfig's match for the
+// label's font; the figures are then also given as ratios to its medians.
+//
+// With --delay-us N, every program talks to the server through bench_xdelay, which holds each
+// chunk N us each way (the bench itself watches the server directly). With --round-trips M as
+// well, each program is run again through a proxy of M us, and the growth of its label time
+// between the two delays tells its waits for the server before the label; the second proxy's log
+// counts them too, run by run.
+//
+// usage: bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]
+//                      [--delay-us N [--round-trips M [--round-trip-runs K]]] [--baseline-arg ARG]...
 //        bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]
 //                      [--baseline-arg ARG]...
 //
@@ -39,7 +50,71 @@ struct Program {
   std::vector<double> Mapped{}, Picture{}, Label{}, Complete{};  // ms from exec
   std::vector<double> CpuMs{}, ServerMs{}, HwmKb{};
   std::vector<std::string> Failures{};
+  std::vector<double> SlowLabel{}, LoggedWaits{};  // through the second proxy of --round-trips
 };
+
+// Through a proxy: what the children are given, and the log of the runs (absolute times).
+struct Through {
+  const DelayProxy* Proxy = nullptr;
+  bool Slow = false;  // the --round-trips proxy: its figures go to SlowLabel and LoggedWaits
+};
+
+// One chunk of the proxy's log.
+struct Logged {
+  double AtMs;
+  bool ToServer;
+  int Connection;
+};
+
+std::vector<Logged> ReadLog(const std::string& path, std::streamoff& offset) {
+  std::ifstream in(path);
+  in.seekg(offset);
+  std::vector<Logged> chunks;
+  std::string line;
+  while (std::getline(in, line)) {
+    long long us = 0;
+    char direction = 0;
+    int connection = 0;
+    if (std::sscanf(line.c_str(), "%lld %c %d", &us, &direction, &connection) == 3)
+      chunks.push_back({static_cast<double>(us) / 1e3, direction == 'c', connection});
+  }
+  in.clear();
+  in.seekg(0, std::ios::end);
+  offset = in.tellg();
+  return chunks;
+}
+
+// The client's waits for the server before it sent the label, from the proxy's log of one run:
+// a silence of the client of at least nearly twice the delay, in whose middle the server sent
+// something (received by the proxy at least nearly one delay after the silence began and before
+// it ended). The label left the client one delay before the bench saw it, so silences ending
+// later do not count. Each connection is counted apart; the counts add up.
+int CountWaits(const std::vector<Logged>& chunks, double delayMs, double labelAt) {
+  int waits = 0;
+  std::vector<int> connections;
+  for (const Logged& c : chunks)
+    if (std::find(connections.begin(), connections.end(), c.Connection) == connections.end())
+      connections.push_back(c.Connection);
+  for (const int connection : connections) {
+    double lastSent = NAN;
+    std::vector<double> fromServer;
+    for (const Logged& c : chunks) {
+      if (c.Connection != connection) continue;
+      if (!c.ToServer) {
+        fromServer.push_back(c.AtMs);
+        continue;
+      }
+      if (c.AtMs > labelAt - delayMs * 0.9) break;
+      // The first chunk is the connection's setup: its reply's wait ends with the next one.
+      if (!std::isnan(lastSent) && c.AtMs - lastSent >= 1.9 * delayMs &&
+          std::any_of(fromServer.begin(), fromServer.end(),
+                      [&](double s) { return s >= lastSent + 0.9 * delayMs && s <= c.AtMs - 0.9 * delayMs; }))
+        ++waits;
+      lastSent = c.AtMs;
+    }
+  }
+  return waits;
+}
 
 // Writes out what is dirty, then drops the clean page cache, dentries and inodes.
 void DropPageCache() {
@@ -56,7 +131,7 @@ void DropPageCache() {
 // Natively all runs share `shared`; under Wine each has a folder of its own, so nothing one run
 // left (a file Wine still holds, the target) can meet the next.
 void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const Picture& picture, Program& program,
-             bool record, bool cold) {
+             bool record, bool cold, const Through& through = {}) {
   std::optional<RunDir> own;
   if (wine) own.emplace(program.Path, wine->Target, picture);
   const RunDir& dir = wine ? *own : *shared;
@@ -72,7 +147,11 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
   if (cold) DropPageCache();
   screen.Drain();
   const double serverBefore = wine && wine->Server > 0 ? ReadCpuTime(wine->Server).SchedMs : NAN;
-  Child child(argv, dir.Path());
+  std::vector<std::string> environment;
+  if (through.Proxy) environment.push_back(through.Proxy->DisplayEntry());
+  static std::streamoff logged = 0;
+  if (through.Proxy && !through.Proxy->Log().empty()) ReadLog(through.Proxy->Log(), logged);  // skips what came before
+  Child child(argv, dir.Path(), environment);
   // A first start in a prefix takes seconds under Wine; the warm-up runs absorb it.
   const Shown shown = WaitUntilShown(screen, child, picture, wine ? 30000 : 10000, wine ? child.Pid() : 0);
   long hwm = -1;
@@ -100,6 +179,14 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
     return;
   }
   const double exec = child.ExecAt();
+  if (through.Slow) {
+    program.SlowLabel.push_back(shown.LabelAt - exec);
+    if (!through.Proxy->Log().empty()) {
+      const double delayMs = static_cast<double>(through.Proxy->DelayUs()) / 1e3;
+      program.LoggedWaits.push_back(CountWaits(ReadLog(through.Proxy->Log(), logged), delayMs, shown.LabelAt));
+    }
+    return;
+  }
   program.Mapped.push_back(shown.MappedAt - exec);
   program.Picture.push_back(shown.PictureAt - exec);
   program.Label.push_back(shown.LabelAt - exec);
@@ -109,24 +196,56 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
   if (hwm > 0) program.HwmKb.push_back(static_cast<double>(hwm));
 }
 
-void PrintRow(const char* what, const Summary& a, const Summary& b) {
-  std::printf("  %-30s %s %s   %s %s\n", what, Ms(a.Median).c_str(), Ms(a.P95).c_str(), Ms(b.Median).c_str(),
-              Ms(b.P95).c_str());
+void PrintRow(const char* what, const std::vector<Summary>& columns) {
+  std::printf("  %-30s", what);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    std::printf("%s%s %s", i ? "   " : " ", Ms(columns[i].Median).c_str(), Ms(columns[i].P95).c_str());
+  std::printf("\n");
+}
+
+template <typename Field>
+std::vector<Summary> Column(const std::vector<Program>& programs, Field field) {
+  std::vector<Summary> all;
+  for (const Program& p : programs) all.push_back(Summarize(p.*field));
+  return all;
+}
+
+// The font file of fontconfig's match for the label's font, as Lumivel asks for it.
+std::string LabelFontFile() {
+  FILE* out = popen("fc-match -f '%{file}' 'MS Sans Serif:pixelsize=11'", "r");
+  std::string file;
+  char buffer[512];
+  if (out) {
+    while (std::fgets(buffer, sizeof buffer, out)) file += buffer;
+    pclose(out);
+  }
+  return file;
+}
+
+// The order of run `i`: rotated by one each run and reversed every other round, which for two
+// programs is A B, B A, B A, A B: none always runs first or right after the same other.
+std::vector<std::size_t> Order(int i, std::size_t n) {
+  std::vector<std::size_t> order;
+  for (std::size_t k = 0; k < n; ++k) order.push_back((static_cast<std::size_t>(i) + k) % n);
+  if ((static_cast<std::size_t>(i) / n) % 2 == 1) std::reverse(order.begin(), order.end());
+  return order;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* usage =
-      "bench_startup LUMIVEL BASELINE [--runs N] [--size WxH] [--cold] [--baseline-arg ARG]...\n"
+      "bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]\n"
+      "                     [--delay-us N [--round-trips M [--round-trip-runs K]]] [--baseline-arg ARG]...\n"
       "       bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]\n"
       "                     [--baseline-arg ARG]...";
   std::vector<std::string> paths;
-  int runs = 25, width = 400, height = 300;
+  int runs = 25, width = 400, height = 300, roundTripRuns = 9;
   std::optional<Wine> wine;
-  std::string target;
+  std::string target, floor, floorFont;
   std::vector<std::string> baselineArguments;
   bool cold = false;
+  long delayUs = 0, slowDelayUs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc)
@@ -141,15 +260,35 @@ int main(int argc, char** argv) {
       target = argv[++i];
     else if (arg == "--baseline-arg" && i + 1 < argc)
       baselineArguments.push_back(argv[++i]);
+    else if (arg == "--floor" && i + 1 < argc)
+      floor = argv[++i];
+    else if (arg == "--floor-font" && i + 1 < argc)
+      floorFont = argv[++i];
+    else if (arg == "--delay-us" && i + 1 < argc)
+      delayUs = std::atol(argv[++i]);
+    else if (arg == "--round-trips" && i + 1 < argc)
+      slowDelayUs = std::atol(argv[++i]);
+    else if (arg == "--round-trip-runs" && i + 1 < argc)
+      roundTripRuns = std::atoi(argv[++i]);
     else if (arg.rfind("--", 0) == 0)
       Usage(usage);
     else
       paths.push_back(arg);
   }
   if (paths.size() != 2 || runs < 1 || wine.has_value() == target.empty()) Usage(usage);
+  // The floor and the proxy are native only; the count needs two delays, both well above the
+  // local times' noise.
+  if (wine && (!floor.empty() || delayUs > 0)) Usage(usage);
+  if (delayUs < 0 || (slowDelayUs > 0 && (delayUs <= 0 || slowDelayUs <= delayUs)) || roundTripRuns < 1)
+    Usage(usage);
   if (wine) {
     wine->Target = std::filesystem::absolute(target).string();
     wine->Server = WineserverPid();
+  }
+  if (!floor.empty() && floorFont.empty()) floorFont = LabelFontFile();
+  if (!floor.empty() && floorFont.empty()) {
+    std::fprintf(stderr, "no font file for the floor: give --floor-font\n");
+    return 2;
   }
 
   BecomeSubreaper();
@@ -157,9 +296,17 @@ int main(int argc, char** argv) {
   const Picture picture = MakePicture(width, height);
   std::optional<RunDir> shared;
   if (!wine) shared.emplace(paths[0], picture);
-  Program programs[2] = {{"lumivel", std::filesystem::absolute(paths[0]).string(), true},
-                         {"baseline", std::filesystem::absolute(paths[1]).string(), false, baselineArguments}};
+  std::vector<Program> programs{{"lumivel", std::filesystem::absolute(paths[0]).string(), true},
+                                {"baseline", std::filesystem::absolute(paths[1]).string(), false, baselineArguments}};
+  if (!floor.empty()) programs.push_back({"floor", std::filesystem::absolute(floor).string(), false, {floorFont}});
   const int warmUps = wine ? 2 : 1;
+  std::optional<DelayProxy> proxy, slowProxy;
+  std::string slowLog;
+  if (delayUs > 0) proxy.emplace(delayUs);
+  if (slowDelayUs > 0) {
+    slowLog = shared->Path() + "-xdelay.log";
+    slowProxy.emplace(slowDelayUs, slowLog);
+  }
 
   if (wine) {
     PrintHeader("start-up under Wine: exec to picture + label on screen, lumivel.exe vs minimal Win32 baseline",
@@ -168,54 +315,90 @@ int main(int argc, char** argv) {
     std::printf("target:       %s as Demo.exe, a fresh folder for every run\n", wine->Target.c_str());
     std::printf("found by:     _NET_WM_PID of the window mapped, or of a child of the frame mapped\n");
   } else {
-    PrintHeader("start-up: exec to picture + label on screen, lumivel vs minimal baseline", screen.Get(), width,
-                height);
+    PrintHeader(floor.empty() ? "start-up: exec to picture + label on screen, lumivel vs minimal baseline"
+                              : "start-up: exec to picture + label on screen, lumivel vs minimal baseline vs floor",
+                screen.Get(), width, height);
   }
   if (!baselineArguments.empty()) {
     std::string joined;
     for (const std::string& a : baselineArguments) joined += " " + a;
     std::printf("baseline run with:%s\n", joined.c_str());
   }
-  std::printf("runs:         %d of each, interleaved ABBA, after %d discarded warm-up run%s of each\n", runs, warmUps,
-              warmUps == 1 ? "" : "s");
+  if (!floor.empty()) std::printf("floor:        %s, font %s\n", programs[2].Path.c_str(), floorFont.c_str());
+  if (proxy)
+    std::printf("X link:       every program through bench_xdelay, %.3f ms each way (the bench itself direct)\n",
+                static_cast<double>(delayUs) / 1e3);
+  std::printf("runs:         %d of each, interleaved %s, after %d discarded warm-up run%s of each\n", runs,
+              programs.size() == 2 ? "ABBA" : "rotating, reversed every other round", warmUps, warmUps == 1 ? "" : "s");
   if (cold) std::printf("page cache:   dropped before every run of either program\n");
   std::printf("sampling:     XGetImage of three 16x16 picture patches and the label band every %.2f ms\n", PollMs);
   std::fflush(stdout);
 
   const Wine* w = wine ? &*wine : nullptr;
   const RunDir* s = shared ? &*shared : nullptr;
+  const Through through{proxy ? &*proxy : nullptr, false};
   for (int i = 0; i < warmUps; ++i)
-    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false, cold);
+    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false, cold, through);
   // Counted once the warm-ups have started whatever a first program in the prefix starts.
   const int wineBefore = wine ? WineProcessesOfPrefix() : 0;
   const long serverRssBefore = wine && wine->Server > 0 ? ProcStatusField(wine->Server, "VmRSS") : -1;
-  for (int i = 0; i < runs; ++i) {
-    // ABBA: neither program always runs first after the other's teardown.
-    const bool lumivelFirst = i % 4 == 0 || i % 4 == 3;
-    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 0 : 1], true, cold);
-    RunOnce(screen, s, w, picture, programs[lumivelFirst ? 1 : 0], true, cold);
+  for (int i = 0; i < runs; ++i)
+    for (const std::size_t k : Order(i, programs.size())) RunOnce(screen, s, w, picture, programs[k], true, cold, through);
+  if (slowProxy) {
+    const Through slow{&*slowProxy, true};
+    for (Program& p : programs) RunOnce(screen, s, w, picture, p, false, cold, slow);
+    for (int i = 0; i < roundTripRuns; ++i)
+      for (const std::size_t k : Order(i, programs.size())) RunOnce(screen, s, w, picture, programs[k], true, cold, slow);
   }
 
-  const Summary lm = Summarize(programs[0].Mapped), bm = Summarize(programs[1].Mapped);
-  const Summary lp = Summarize(programs[0].Picture), bp = Summarize(programs[1].Picture);
-  const Summary ll = Summarize(programs[0].Label), bl = Summarize(programs[1].Label);
-  const Summary lc = Summarize(programs[0].Complete), bc = Summarize(programs[1].Complete);
-  std::printf("\n  ms from exec                    lumivel: median      p95   baseline: median      p95\n");
-  PrintRow("window mapped", lm, bm);
-  PrintRow("picture on screen", lp, bp);
-  PrintRow("picture + label on screen", ll, bl);
-  std::printf("  %-30s %s %s   %s %s\n", "  (min, max)", Ms(ll.Min).c_str(), Ms(ll.Max).c_str(), Ms(bl.Min).c_str(),
-              Ms(bl.Max).c_str());
-  PrintRow("picture's last rows on screen", lc, bc);
-  PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Summarize(programs[0].CpuMs),
-           Summarize(programs[1].CpuMs));
-  if (wine) PrintRow("wineserver CPU ms by then", Summarize(programs[0].ServerMs), Summarize(programs[1].ServerMs));
-  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n", lp.Median / bp.Median);
-  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", ll.Median / bl.Median);
-  const Summary lh = Summarize(programs[0].HwmKb), bh = Summarize(programs[1].HwmKb);
-  std::printf("\n  peak resident memory (VmHWM, kB)   lumivel: median %8.0f  max %8.0f\n", lh.Median, lh.Max);
-  std::printf("                                     baseline: median %8.0f  max %8.0f\n", bh.Median, bh.Max);
-  std::printf("\n  runs measured: lumivel %zu, baseline %zu\n", ll.N, bl.N);
+  std::printf("\n  ms from exec                 ");
+  for (const Program& p : programs) std::printf(" %10s: median      p95", p.Name.c_str());
+  std::printf("\n");
+  PrintRow("window mapped", Column(programs, &Program::Mapped));
+  PrintRow("picture on screen", Column(programs, &Program::Picture));
+  const std::vector<Summary> labels = Column(programs, &Program::Label);
+  PrintRow("picture + label on screen", labels);
+  std::printf("  %-30s", "  (min, max)");
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    std::printf("%s%s %s", i ? "   " : " ", Ms(labels[i].Min).c_str(), Ms(labels[i].Max).c_str());
+  std::printf("\n");
+  PrintRow("picture's last rows on screen", Column(programs, &Program::Complete));
+  PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Column(programs, &Program::CpuMs));
+  if (wine) PrintRow("wineserver CPU ms by then", Column(programs, &Program::ServerMs));
+  const std::vector<Summary> pictures = Column(programs, &Program::Picture);
+  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n",
+              pictures[0].Median / pictures[1].Median);
+  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", labels[0].Median / labels[1].Median);
+  if (programs.size() == 3) {
+    std::printf("  ratio of medians to the floor, picture on screen:    lumivel %.2f   baseline %.2f\n",
+                pictures[0].Median / pictures[2].Median, pictures[1].Median / pictures[2].Median);
+    std::printf("  ratio of medians to the floor, picture + label:      lumivel %.2f   baseline %.2f\n",
+                labels[0].Median / labels[2].Median, labels[1].Median / labels[2].Median);
+  }
+  if (slowProxy) {
+    // Each wait costs two delays; the label's own request one more, on its way to the server.
+    const double step = static_cast<double>(slowDelayUs - delayUs) / 1e3;
+    std::printf("\n  round trips before the label, from picture + label at %.3f and %.3f ms each way"
+                " (%d runs of each at the second):\n",
+                static_cast<double>(delayUs) / 1e3, static_cast<double>(slowDelayUs) / 1e3, roundTripRuns);
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const Summary slow = Summarize(programs[i].SlowLabel), waits = Summarize(programs[i].LoggedWaits);
+      const double trips = ((slow.Median - labels[i].Median) / step - 1) / 2;
+      std::printf("    %-10s median %s ms at the second delay: %5.2f round trips; counted in the proxy's log:"
+                  " median %.1f (min %.0f, max %.0f)\n",
+                  programs[i].Name.c_str(), Ms(slow.Median).c_str(), trips, waits.Median, waits.Min, waits.Max);
+    }
+  }
+  std::printf("\n  peak resident memory (VmHWM, kB)");
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const Summary h = Summarize(programs[i].HwmKb);
+    std::printf("%s%10s: median %8.0f  max %8.0f\n", i ? "                                   " : "  ",
+                programs[i].Name.c_str(), h.Median, h.Max);
+  }
+  std::printf("\n  runs measured:");
+  for (std::size_t i = 0; i < programs.size(); ++i)
+    std::printf("%s %s %zu", i ? "," : "", programs[i].Name.c_str(), labels[i].N);
+  std::printf("\n");
   if (wine) {
     std::printf("  Wine processes of the prefix: %d after the warm-ups, %d after the runs; left from the runs: %zu\n",
                 wineBefore, WineProcessesOfPrefix(), InheritedProcessesNaming("lumivel-bench-").size());
@@ -227,5 +410,9 @@ int main(int argc, char** argv) {
   }
   for (const Program& p : programs)
     for (const std::string& why : p.Failures) std::printf("  failed run (%s): %s\n", p.Name.c_str(), why.c_str());
+  if (!slowLog.empty()) {
+    slowProxy.reset();
+    unlink(slowLog.c_str());
+  }
   return 0;
 }
