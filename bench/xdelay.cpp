@@ -47,7 +47,7 @@ struct Chunk {
 struct Direction {
   int From = -1, To = -1;
   std::deque<Chunk> Held;
-  std::size_t Written = 0;  // of Held.front(), when the receiver took only part of it
+  std::size_t Written = 0;  // of Held.front(), when the receiver took less than all of it
   bool Closed = false;      // the sender has gone; pass on what is held, then end
 };
 
