@@ -163,6 +163,7 @@ void FormWindow::HandleEvent(const XEvent& event) {
       managed_ = event.xreparent.parent != DefaultRootWindow(display_);
       break;
     case Expose:
+      if (event.xexpose.serial < wholePaintSerial_) break;
       Invalidate({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
     case FocusIn:
@@ -179,7 +180,12 @@ void FormWindow::HandleEvent(const XEvent& event) {
 }
 
 void FormWindow::PaintPending() {
-  if (mapped_) paint_.Paint(dirty_, {0, 0, bounds_.Width, bounds_.Height});
+  if (!mapped_) return;
+  const TRect whole{0, 0, bounds_.Width, bounds_.Height};
+  const TRect covered = Intersection(dirty_, whole);
+  if (!whole.Empty() && covered.Width == whole.Width && covered.Height == whole.Height)
+    wholePaintSerial_ = NextRequest(display_);
+  paint_.Paint(dirty_, whole);
 }
 
 }  // namespace platform::x11

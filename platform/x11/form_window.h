@@ -50,6 +50,9 @@ class FormWindow : public platform::FormWindow, public EventTarget {
   TRect bounds_;
   TRect dirty_;
   bool mapped_ = false;
+  // The first request of the last paint of the whole window: an Expose the server made before
+  // it (the one the map makes, above all) shows what that paint covered already.
+  unsigned long wholePaintSerial_ = 0;
   // Set once a window manager has put the window in a frame: stacking is then its to do, asked
   // for through the root window.
   bool managed_ = false;
