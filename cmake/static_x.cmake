@@ -7,7 +7,7 @@
 # such an archive in it could not be shipped under Lumivel's licence. An archive not named here
 # stops the configuration until its licence has been read.
 set(LUMIVEL_ARCHIVE_LICENCES
-  X11 "X11 (libx11-dev)" xcb "X11 (libxcb1-dev)" Xau "X11 (libxau-dev)" Xdmcp "X11 (libxdmcp-dev)"
+  X11 "X11 (libx11-dev)" X11-xcb "X11 (libx11-xcb-dev)" xcb "X11 (libxcb1-dev)" xcb-randr "X11 (libxcb-randr0-dev)" xcb-render "X11 (libxcb-render0-dev)" Xau "X11 (libxau-dev)" Xdmcp "X11 (libxdmcp-dev)"
   Xext "X11 (libxext-dev)" XRes "X11 (libxres-dev)" Xrender "X11 (libxrender-dev)" Xrandr "X11 (libxrandr-dev)" Xft "X11 (libxft-dev)"
   fontconfig "HPND (libfontconfig-dev)" freetype "FTL, chosen of FTL or GPL-2+ (libfreetype-dev)"
   png16 "libpng (libpng-dev)" z "Zlib (zlib1g-dev)" expat "MIT (libexpat1-dev)"

@@ -3,7 +3,8 @@
 
 LUMIVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libxft-dev libfontconfig-dev libxrandr-dev libfribidi-dev
+BUILD_PACKAGES=(g++ make cmake pkg-config libx11-dev libx11-xcb-dev libxcb-randr0-dev libxft-dev libfontconfig-dev
+                libxrandr-dev libfribidi-dev
                 fonts-dejavu-core)
 # The static archives that LUMIVEL_STATIC_X links; most come with the packages above already.
 BUILD_PACKAGES+=(libxres-dev libxrender-dev libxext-dev libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libfreetype-dev

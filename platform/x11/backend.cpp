@@ -19,6 +19,9 @@ void Connect() {
   // picture loads.
   x11::PrepareFonts();
   if (Display* display = x11::Connection()) {
+    // The first questions go out together, and their answers come while the picture loads.
+    x11::AskForAtoms(display);
+    x11::AskForScreens(display);
     x11::ReportTopLevelMaps(display);
     return;
   }

@@ -1,6 +1,8 @@
 // X11 only. Opening the display once, and what happens when it goes away.
 #include "platform/x11/connection.h"
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -38,12 +40,6 @@ int OnIoError(Display*) {
 XErrorHandler& DefaultErrorHandler() {
   static XErrorHandler handler = nullptr;
   return handler;
-}
-
-// Whether the resource was made by this connection: Xlib hands out ids from the range the server
-// gave it at setup, its base with the bits of its mask free.
-bool OwnResource(Display* display, XID resource) {
-  return resource != 0 && (resource & ~display->resource_mask) == display->resource_base;
 }
 
 // The requests, by serial number, sent about windows of other programs, which may be gone or
@@ -120,6 +116,9 @@ Display* OpenWithTimeout() {
 }
 
 Display* OpenOnce() {
+  // XKB's two round trips at connection time buy nothing here: the splash handles no keys, and a
+  // message box's Return, Escape and Tab are the same in the core keyboard mapping.
+  XkbIgnoreExtension(True);
   Display* display = OpenWithTimeout();
   if (display) {
     XSetIOErrorHandler(OnIoError);
@@ -172,18 +171,58 @@ Display* Connection() {
 
 bool ConnectionTimedOut() { return SetupTimedOut(); }
 
+bool OwnResource(Display* display, XID resource) {
+  // Xlib hands out ids from the range the server gave it at setup: its base, with the bits of its
+  // mask free.
+  return resource != 0 && (resource & ~display->resource_mask) == display->resource_base;
+}
+
+namespace {
+
+constexpr const char* AtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
+                                     "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE",
+                                     "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                     "_MOTIF_WM_HINTS", "_NET_WM_PID", "_LUMIVEL_MESSAGE_TEXT",
+                                     "_NET_WM_USER_TIME", "_NET_RESTACK_WINDOW"};
+constexpr std::size_t AtomCount = sizeof(AtomNames) / sizeof(AtomNames[0]);
+static_assert(AtomCount * sizeof(Atom) == sizeof(Atoms));
+
+// The questions for the atoms, asked while there is other work to do before their answers count.
+struct AtomQuestions {
+  bool asked = false;
+  xcb_intern_atom_cookie_t cookies[AtomCount];
+};
+
+AtomQuestions& PendingAtoms() {
+  static AtomQuestions questions;
+  return questions;
+}
+
+}  // namespace
+
+void AskForAtoms(Display* display) {
+  AtomQuestions& questions = PendingAtoms();
+  if (questions.asked) return;
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  for (std::size_t i = 0; i < AtomCount; ++i)
+    questions.cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
+  questions.asked = true;
+}
+
 const Atoms& GetAtoms() {
   static const Atoms atoms = [] {
-    static const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME",
-                                  "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_TYPE",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-                                  "_MOTIF_WM_HINTS", "_NET_WM_PID", "_LUMIVEL_MESSAGE_TEXT",
-                                  "_NET_WM_USER_TIME", "_NET_RESTACK_WINDOW"};
-    constexpr int count = sizeof(names) / sizeof(names[0]);
-    static_assert(count * sizeof(Atom) == sizeof(Atoms));
-    Atom values[count];
-    // One round trip for all of them.
-    XInternAtoms(Connection(), const_cast<char**>(names), count, False, values);
+    Display* display = Connection();
+    AskForAtoms(display);
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    Atom values[AtomCount];
+    // All were sent together: the first answer waited for brings the others with it.
+    for (std::size_t i = 0; i < AtomCount; ++i) {
+      xcb_generic_error_t* error = nullptr;
+      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, PendingAtoms().cookies[i], &error);
+      values[i] = reply ? reply->atom : None;
+      std::free(reply);
+      std::free(error);
+    }
     Atoms result;
     std::memcpy(&result, values, sizeof(result));
     return result;
@@ -203,7 +242,9 @@ void SetTopLevelProperties(Window window, const char* titleUtf8, Atom windowType
   wmHints.initial_state = NormalState;
   XSetWMHints(display, window, &wmHints);
   Atom protocols[] = {atoms.WM_DELETE_WINDOW};
-  XSetWMProtocols(display, window, protocols, 1);
+  // What XSetWMProtocols sets, without its own question for the WM_PROTOCOLS atom.
+  XChangeProperty(display, window, atoms.WM_PROTOCOLS, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(protocols), 1);
   XChangeProperty(display, window, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&windowType), 1);
   long pid = getpid();

@@ -18,6 +18,9 @@ bool StartHelperThread(std::function<void()> work);
 // Whether the server took the connection but never finished setting it up.
 bool ConnectionTimedOut();
 
+// Whether the resource was made by this connection (a window of ours, a message box's).
+bool OwnResource(Display* display, XID resource);
+
 // While one lives, the requests sent are about other programs' windows, which may vanish or
 // change at any moment: an error of one of them is expected and ignored, whenever it arrives.
 class RequestsAboutOthersWindows {
@@ -38,6 +41,9 @@ struct Atoms {
       _NET_WM_WINDOW_TYPE_DIALOG, _MOTIF_WM_HINTS, _NET_WM_PID, _LUMIVEL_MESSAGE_TEXT, _NET_WM_USER_TIME,
       _NET_RESTACK_WINDOW;
 };
+// Asks the server for the atoms without waiting for its answers, which GetAtoms() takes: sent
+// with the first other questions of the start, they cost no round trip of their own.
+void AskForAtoms(Display* display);
 const Atoms& GetAtoms();
 
 // What every top-level window of ours carries: the title (as _NET_WM_NAME and WM_NAME), the class

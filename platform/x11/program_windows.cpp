@@ -81,8 +81,6 @@ void ReportTopLevelMaps(Display* display) {
 
 ProgramWindows::ProgramWindows(Display* display, os::ProcessId program, Shown shown)
     : display_(display), root_(DefaultRootWindow(display)), program_(program), shown_(std::move(shown)) {
-  int event, error;
-  hasResourceExtension_ = XResQueryExtension(display, &event, &error);
   Register(root_, this);
 }
 
@@ -91,6 +89,9 @@ ProgramWindows::~ProgramWindows() { Unregister(root_); }
 void ProgramWindows::HandleEvent(const XEvent& event) {
   if (event.type != MapNotify || event.xmap.event != root_) return;
   const Window top = event.xmap.window;
+  // Ours (the splash, a message box) change nothing, and are known without asking the server:
+  // the splash's own map costs no round trip.
+  if (OwnResource(display_, top)) return;
   const RequestsAboutOthersWindows othersWindows(display_);
   XWindowAttributes attributes;
   // Gone again already, or never to be seen.
@@ -104,8 +105,12 @@ void ProgramWindows::HandleEvent(const XEvent& event) {
   shown.OverrideRedirect = attributes.override_redirect;
 
   const std::vector<Window> windows = WindowAndChildren(display_, top);
+  if (!hasResourceExtension_) {
+    int event, error;
+    hasResourceExtension_ = XResQueryExtension(display_, &event, &error) != False;
+  }
   const std::vector<os::ProcessId> processes =
-      hasResourceExtension_ ? ProcessesByResource(display_, windows) : ProcessesByProperty(display_, windows);
+      *hasResourceExtension_ ? ProcessesByResource(display_, windows) : ProcessesByProperty(display_, windows);
   const os::ProcessId self = os::CurrentProcessId();
   for (std::size_t i = 0; i < windows.size(); ++i) {
     if (processes[i] == self) {

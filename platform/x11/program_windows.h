@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <optional>
 
 #include "os/process_tree.h"
 #include "platform/classes.h"
@@ -48,7 +49,8 @@ class ProgramWindows : public EventTarget {
   Window root_;
   os::ProcessId program_;
   Shown shown_;
-  bool hasResourceExtension_;
+  // Asked at the first window of another client, not on the way to the first frame.
+  std::optional<bool> hasResourceExtension_;
 };
 
 }  // namespace platform::x11

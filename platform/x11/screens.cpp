@@ -1,70 +1,110 @@
-// X11 only. The screens through RandR: where the primary one is.
+// X11 only. The screens through RandR, asked on the connection's xcb side so that its questions go
+// out together rather than one round trip each.
 #include "platform/x11/screens.h"
 
-#include <X11/extensions/Xrandr.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/randr.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace platform::x11 {
 namespace {
 
-bool CrtcBounds(Display* display, XRRScreenResources* resources, RROutput output, TRect& bounds) {
-  XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
-  if (!info) return false;
-  bool found = false;
-  if (info->connection == RR_Connected && info->crtc) {
-    if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, info->crtc)) {
-      if (crtc->width > 0 && crtc->height > 0) {
-        bounds = {crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-        found = true;
-      }
-      XRRFreeCrtcInfo(crtc);
-    }
-  }
-  XRRFreeOutputInfo(info);
-  return found;
+// xcb's replies are malloc'd.
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, FreeReply>;
+
+template <typename Reply, typename Cookie>
+Owned<Reply> Take(Reply* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**), xcb_connection_t* connection,
+                  Cookie cookie) {
+  xcb_generic_error_t* error = nullptr;
+  Owned<Reply> answer(reply(connection, cookie, &error));
+  std::free(error);
+  return answer;
 }
 
 // RandR 1.5 monitors are what desktops arrange, and what `xrandr --setmonitor` defines, also
 // where one output spans several screens or several outputs make one monitor.
-bool PrimaryMonitor(Display* display, Window root, TRect& bounds) {
-  int count = 0;
-  XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+bool PrimaryMonitor(xcb_connection_t* connection, xcb_randr_get_monitors_cookie_t cookie, TRect& bounds) {
+  const auto monitors = Take(xcb_randr_get_monitors_reply, connection, cookie);
   if (!monitors) return false;
-  int chosen = -1;
-  for (int i = 0; i < count; ++i) {
-    if (monitors[i].width <= 0 || monitors[i].height <= 0) continue;
-    if (chosen < 0) chosen = i;
-    if (monitors[i].primary) {
-      chosen = i;
-      break;
+  bool found = false;
+  for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+    const xcb_randr_monitor_info_t& monitor = *it.data;
+    if (monitor.width == 0 || monitor.height == 0) continue;
+    if (!found || monitor.primary) bounds = {monitor.x, monitor.y, monitor.width, monitor.height};
+    found = true;
+    if (monitor.primary) break;
+  }
+  return found;
+}
+
+// RandR 1.3: the primary output's CRTC, else the first active output's. GetScreenResourcesCurrent
+// answers from the server's state without probing the outputs.
+bool PrimaryOutput(xcb_connection_t* connection, xcb_window_t root, TRect& bounds) {
+  const auto resourcesCookie = xcb_randr_get_screen_resources_current(connection, root);
+  const auto primaryCookie = xcb_randr_get_output_primary(connection, root);
+  const auto resources = Take(xcb_randr_get_screen_resources_current_reply, connection, resourcesCookie);
+  const auto primary = Take(xcb_randr_get_output_primary_reply, connection, primaryCookie);
+  if (!resources) return false;
+  const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+  const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+  // The primary output first, then the rest in the server's order; every question at once.
+  std::vector<xcb_randr_output_t> order;
+  if (primary && primary->output) order.push_back(primary->output);
+  for (int i = 0; i < count; ++i) order.push_back(outputs[i]);
+  std::vector<xcb_randr_get_output_info_cookie_t> infoCookies;
+  for (const xcb_randr_output_t output : order)
+    infoCookies.push_back(xcb_randr_get_output_info(connection, output, resources->config_timestamp));
+  std::vector<xcb_randr_crtc_t> crtcs;
+  for (const auto cookie : infoCookies) {
+    const auto info = Take(xcb_randr_get_output_info_reply, connection, cookie);
+    if (info && info->connection == XCB_RANDR_CONNECTION_CONNECTED && info->crtc) crtcs.push_back(info->crtc);
+  }
+  std::vector<xcb_randr_get_crtc_info_cookie_t> crtcCookies;
+  for (const xcb_randr_crtc_t crtc : crtcs)
+    crtcCookies.push_back(xcb_randr_get_crtc_info(connection, crtc, resources->config_timestamp));
+  bool found = false;
+  for (const auto cookie : crtcCookies) {
+    const auto crtc = Take(xcb_randr_get_crtc_info_reply, connection, cookie);
+    if (!found && crtc && crtc->width > 0 && crtc->height > 0) {
+      bounds = {crtc->x, crtc->y, crtc->width, crtc->height};
+      found = true;
     }
   }
-  if (chosen >= 0)
-    bounds = {monitors[chosen].x, monitors[chosen].y, monitors[chosen].width, monitors[chosen].height};
-  XRRFreeMonitors(monitors);
-  return chosen >= 0;
+  return found;
 }
 
 }  // namespace
 
+void AskForScreens(Display* display) { xcb_prefetch_extension_data(XGetXCBConnection(display), &xcb_randr_id); }
+
 TRect PrimaryScreenBounds(Display* display) {
   const int screen = DefaultScreen(display);
   TRect bounds{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  int eventBase, errorBase, major = 0, minor = 0;
-  // GetScreenResourcesCurrent (1.3) answers from the server's state without probing monitors.
-  if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-      major * 100 + minor < 103)
-    return bounds;
-  const Window root = RootWindow(display, screen);
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (!randr || !randr->present) return bounds;
+  const xcb_window_t root = RootWindow(display, screen);
+  // The monitors are asked for with the version, on the likely chance that the server has 1.5;
+  // an older one answers that question with an error, and is asked the 1.3 way.
+  const auto versionCookie = xcb_randr_query_version(connection, 1, 5);
+  const auto monitorsCookie = xcb_randr_get_monitors(connection, root, 1);
+  const auto version = Take(xcb_randr_query_version_reply, connection, versionCookie);
+  const unsigned level = version ? version->major_version * 100 + version->minor_version : 0;
   TRect found;
-  if (major * 100 + minor >= 105 && PrimaryMonitor(display, root, found)) return found;
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-  if (!resources) return bounds;
-  const RROutput primary = XRRGetOutputPrimary(display, root);
-  bool have = primary && CrtcBounds(display, resources, primary, found);
-  for (int i = 0; !have && i < resources->noutput; ++i)
-    have = CrtcBounds(display, resources, resources->outputs[i], found);
-  XRRFreeScreenResources(resources);
-  return have ? found : bounds;
+  if (level >= 105) {
+    if (PrimaryMonitor(connection, monitorsCookie, found)) return found;
+  } else {
+    xcb_discard_reply(connection, monitorsCookie.sequence);
+  }
+  if (level >= 103 && PrimaryOutput(connection, root, found)) return found;
+  return bounds;
 }
 
 }  // namespace platform::x11

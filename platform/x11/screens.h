@@ -7,6 +7,10 @@
 
 namespace platform::x11 {
 
+// Asks whether the server has RandR without waiting for the answer, which PrimaryScreenBounds
+// takes: sent with the first other questions of the start, it costs no round trip of its own.
+void AskForScreens(Display* display);
+
 // The full bounds of RandR's primary monitor (RandR 1.5), else of its first monitor; on an older
 // server those of the primary output, else of the first active output;
 // else the whole X screen. Panels and taskbars are not subtracted.
