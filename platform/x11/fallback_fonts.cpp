@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/x11/connection.h"
+#include "platform/x11/fonts.h"
 
 namespace platform::x11 {
 namespace {
@@ -58,6 +59,7 @@ class Fallbacks {
   bool Sort() {
     if (sorted_ || triedSort_) return sorted_ != nullptr;
     triedSort_ = true;
+    if (!FontconfigAvailable()) return false;
     // The family and size the font was asked for, through the same substitutions: the
     // fallbacks a desktop configures for that family come first.
     FcChar8* family = nullptr;

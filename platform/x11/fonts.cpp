@@ -12,6 +12,7 @@
 
 #include "platform/x11/colours.h"
 #include "platform/x11/fallback_fonts.h"
+#include "platform/x11/font_match_cache.h"
 #include "platform/x11/visual_order.h"
 #include "platform/x11/connection.h"
 
@@ -72,6 +73,7 @@ struct FontconfigStart {
   std::mutex mutex;
   std::condition_variable done;
   bool started = false, finished = false;
+  bool putOff = false;   // until first needed: the kept matches serve the first text
   bool refused = false;  // too little memory to start it
 };
 
@@ -102,12 +104,18 @@ FontconfigStart& Fontconfig() {
   return *start;
 }
 
-// Throws std::bad_alloc when fontconfig could not be started for want of memory: no text can
-// then be measured or drawn.
+// Starts fontconfig where its start was put off, then waits for it. Throws std::bad_alloc when it
+// could not be started for want of memory: no text can then be measured or drawn.
 void WaitForFontconfig() {
   FontconfigStart& start = Fontconfig();
+  bool startHere = false;
+  {
+    std::lock_guard<std::mutex> lock(start.mutex);
+    if (!start.started) start.started = startHere = true;
+  }
+  if (startHere) StartFontconfig(start);
   std::unique_lock<std::mutex> lock(start.mutex);
-  start.done.wait(lock, [&] { return !start.started || start.finished; });
+  start.done.wait(lock, [&] { return start.finished; });
   if (start.refused) throw std::bad_alloc();
 }
 
@@ -138,18 +146,28 @@ int CoreAdvance(XFontStruct* font, FcChar32 c) {
   return XTextWidth16(font, &glyph, 1);
 }
 
-// Fontconfig's font for the family and size; null where fontconfig has no font at all.
+// Fontconfig's font for the family and size; null where fontconfig has no font at all. A match
+// kept from an earlier start under the same configuration opens without fontconfig's start.
 XftFont* OpenXft(const TFont& font) {
   static std::map<std::pair<std::string, int>, XftFont*> opened;
   Display* display = Connection();
-  WaitForFontconfig();
   const auto key = std::make_pair(font.Name, font.PixelSize());
   auto found = opened.find(key);
   if (found != opened.end()) return found->second;
+  if (FcPattern* kept = FindFontMatch(display, font.Name, font.PixelSize())) {
+    // The font takes the pattern; a font file gone since is looked for afresh.
+    if (XftFont* result = XftFontOpenPattern(display, kept)) {
+      opened.emplace(key, result);
+      return result;
+    }
+    FcPatternDestroy(kept);
+  }
+  WaitForFontconfig();
   // Without a family of that name, fontconfig's own substitutes apply, ending in the default sans.
   XftFont* result = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString,
                                 font.Name.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
                                 static_cast<double>(font.PixelSize()), nullptr);
+  if (result) KeepFontMatch(display, font.Name, font.PixelSize(), result->pattern);
   opened.emplace(key, result);
   return result;
 }
@@ -160,7 +178,11 @@ void PrepareFonts() {
   FontconfigStart& start = Fontconfig();
   {
     std::lock_guard<std::mutex> lock(start.mutex);
-    if (start.started) return;
+    if (start.started || start.putOff) return;
+    // With the matches of the last start still good, nothing waits for fontconfig's start: it is
+    // put off until something needs it (a character the label's font lacks, a font not kept).
+    start.putOff = LoadFontMatches();
+    if (start.putOff) return;
     start.started = true;
   }
   // Without a thread to be had, fontconfig starts here, before anything else is done.
@@ -170,7 +192,16 @@ void PrepareFonts() {
 bool FontsReady() {
   FontconfigStart& start = Fontconfig();
   std::lock_guard<std::mutex> lock(start.mutex);
-  return !start.started || start.finished;
+  return start.putOff || !start.started || start.finished;
+}
+
+bool FontconfigAvailable() {
+  try {
+    WaitForFontconfig();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 TextFont FontFor(const TFont& font) {

@@ -14,8 +14,14 @@ namespace platform::x11 {
 // the read is done here and then.
 void PrepareFonts();
 
-// Whether fontconfig is ready for FontFor, which then waits for nothing but the font's own opening.
+// Whether fontconfig is ready for FontFor, which then waits for nothing but the font's own opening
+// (or a match kept from the last start serves it).
 bool FontsReady();
+
+// Starts fontconfig if its start was put off, and waits for it; false when it could not start
+// for want of memory. Whatever asks fontconfig itself, rather than through FontFor, calls this
+// first.
+bool FontconfigAvailable();
 
 // A font to measure and draw text with: fontconfig's through Xft, or where fontconfig has no font
 // at all, the server's core font, which every X server has. Empty only without a display.

@@ -286,6 +286,9 @@ pid_t SplashTest::Start(bool withDisplay) {
     if (err >= 0) dup2(err, 2);
     if (!withDisplay) unsetenv("DISPLAY");
     else if (!serverName_.empty()) setenv("DISPLAY", serverName_.c_str(), 1);
+    // The font matches a start keeps for the next go to the test's own folder: each test starts
+    // as on a machine where the splash never ran, whatever ran before it.
+    setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
     if (UnderWine()) {
       const char* loader = UnderTest().Loader.c_str();
       execl(loader, loader, exe.c_str(), static_cast<char*>(nullptr));

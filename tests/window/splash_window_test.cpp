@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace windowtest {
 namespace {
@@ -68,6 +69,38 @@ TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
   EXPECT_LE(firstTextRow, 284);
   EXPECT_LT(lastTextRow, Height);
   EXPECT_GT(lastTextRow, firstTextRow + 4) << "a line of 11-pixel text";
+}
+
+// A start keeps fontconfig's match for the label's font, and the next start draws with it
+// without reading fontconfig's configuration first: the same pixels either way, also when the
+// kept match names a font file that has gone since, which the next start then looks for afresh.
+TEST_F(SplashTest, TheNextStartDrawsTheSameLabelFromTheFontMatchTheFirstKept) {
+  if (UnderWine()) GTEST_SKIP() << "the Windows system draws its own fonts";
+  WritePicture(Picture, 400, 300);
+  InstallIdleTarget();
+  const std::string kept = WorkDir() + "/../cache/lumivel/font-matches";  // the harness gives each test its own
+  const auto shownAndEnded = [&]() -> std::vector<std::uint32_t> {
+    Start();
+    const Window window = WaitForWindow(WindowKind::Main);
+    if (window == None) return {};
+    const auto pixels = Grab(GeometryOf(window));
+    std::remove(WorkPath("waiting.tmp").c_str());
+    EXPECT_EQ(WaitForExit(), 0);
+    pid_ = -1;
+    return pixels;
+  };
+  const auto first = shownAndEnded();
+  ASSERT_FALSE(first.empty());
+  const std::string matches = testsupport::ReadBytes(kept);
+  ASSERT_NE(matches.find("\nmatch\t"), std::string::npos) << "no match kept";
+  EXPECT_EQ(shownAndEnded(), first) << "drawn from the kept match";
+
+  const std::size_t file = matches.find(":file=");
+  ASSERT_NE(file, std::string::npos);
+  std::string gone = matches;
+  gone.insert(file + 6, "/gone");
+  testsupport::WriteBytes(kept, gone);
+  EXPECT_EQ(shownAndEnded(), first) << "a kept font file that has gone";
 }
 
 // The picture may show before the label's text; once it does, every frame until the text is

@@ -1,0 +1,293 @@
+// X11 only. The kept font matches: one small text file, read whole at start, rewritten whole with
+// a rename when a new match is kept.
+//
+//   lumivel font matches 1
+//   environment <hash of fontconfig's version and the variables it reads>
+//   file <modification time in ns, -1 if absent> <path>   one per configuration file and font folder
+//   match <display hash> <pixel size> <family> <fontconfig's text of the match>   tab-separated
+#include "platform/x11/font_match_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+namespace {
+
+constexpr const char* Header = "lumivel font matches 1";
+// A file of matches is a few KiB; anything far larger is not one of ours.
+constexpr std::size_t MaxFileSize = 1 << 20;
+
+struct Match {
+  std::string Display;
+  int PixelSize;
+  std::string Family, Pattern;
+};
+
+struct Kept {
+  bool Loaded = false;
+  std::vector<std::string> Files;  // the "file" lines as read, written back unchanged
+  std::vector<Match> Matches;
+};
+
+Kept& Cache() {
+  static Kept kept;
+  return kept;
+}
+
+std::uint64_t Hash(const std::string& text, std::uint64_t hash = 1469598103934665603ull) {
+  for (const unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+std::string Hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// What decides fontconfig's configuration and its choices besides its files: its version, where
+// it looks for its files, and the languages it prefers.
+std::string EnvironmentHash() {
+  std::string all = std::to_string(FcGetVersion());
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "FC_LANG", "LC_ALL", "LC_CTYPE",
+                           "LANG"}) {
+    const char* value = std::getenv(name);
+    all += '\n';
+    all += name;
+    if (value) all += '=' + std::string(value);
+  }
+  return Hex(Hash(all));
+}
+
+// What Xft takes from the display for a match: its resources (Xft.dpi, antialiasing, hinting,
+// subpixel order) and the screen's size in pixels and millimetres, which give the resolution
+// where no Xft.dpi is set.
+std::string DisplayHash(Display* display) {
+  const int screen = DefaultScreen(display);
+  const char* resources = XResourceManagerString(display);
+  std::string all = resources ? resources : "";
+  all += '\n' + std::to_string(DisplayWidth(display, screen)) + 'x' + std::to_string(DisplayHeight(display, screen)) +
+         ' ' + std::to_string(DisplayWidthMM(display, screen)) + 'x' + std::to_string(DisplayHeightMM(display, screen)) +
+         ' ' + std::to_string(DefaultDepth(display, screen));
+  return Hex(Hash(all));
+}
+
+std::string Folder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && cache[0] == '/') return std::string(cache) + "/lumivel";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache/lumivel";
+  return {};
+}
+
+std::string FilePath() {
+  const std::string folder = Folder();
+  return folder.empty() ? std::string() : folder + "/font-matches";
+}
+
+bool ModificationTime(const std::string& path, long long& nanoseconds) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  nanoseconds = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+std::string FileLine(const std::string& path) {
+  long long time = 0;
+  if (!ModificationTime(path, time)) time = -1;  // absent then: it must still be absent
+  return "file " + std::to_string(time) + " " + path;
+}
+
+// Whether the file or folder still has the time it had, or is still absent.
+bool Unchanged(const std::string& line) {
+  std::istringstream in(line.substr(5));
+  long long then = 0;
+  in >> then;
+  std::string path;
+  std::getline(in >> std::ws, path);
+  if (path.empty()) return false;
+  long long now = -1;
+  if (!ModificationTime(path, now)) now = -1;
+  return now == then;
+}
+
+bool ReadAll(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= MaxFileSize;
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (ok && got < text.size()) {
+      const ssize_t n = read(fd, &text[got], text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) got += static_cast<std::size_t>(n);
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+std::vector<std::string> Fields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = line.find(separator, start);
+    fields.push_back(line.substr(start, end - start));
+    if (end == std::string::npos) return fields;
+    start = end + 1;
+  }
+}
+
+// The files and folders fontconfig's configuration was read from (it names conf.d folders
+// themselves, so a file added to one is seen), the places of a user's own configuration, which the
+// system's includes where they exist (so one made since is seen too), and the font folders it
+// scanned.
+std::vector<std::string> ConfigurationFiles() {
+  std::set<std::string> paths;
+  const auto add = [&paths](FcStrList* list) {
+    if (!list) return;
+    while (FcChar8* path = FcStrListNext(list)) paths.insert(reinterpret_cast<const char*>(path));
+    FcStrListDone(list);
+  };
+  add(FcConfigGetConfigFiles(nullptr));
+  add(FcConfigGetFontDirs(nullptr));
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string user;
+  if (config && config[0] == '/')
+    user = config;
+  else if (home && home[0] == '/')
+    user = std::string(home) + "/.config";
+  if (!user.empty()) {
+    paths.insert(user + "/fontconfig/fonts.conf");
+    paths.insert(user + "/fontconfig/conf.d");
+  }
+  if (home && home[0] == '/') {
+    paths.insert(std::string(home) + "/.fonts.conf");
+    paths.insert(std::string(home) + "/.fonts.conf.d");
+  }
+  std::vector<std::string> lines;
+  for (const std::string& path : paths)
+    if (path.find('\n') == std::string::npos) lines.push_back(FileLine(path));
+  return lines;
+}
+
+void Write(const Kept& kept) {
+  const std::string folder = Folder();
+  if (folder.empty()) return;
+  // Private: what fonts a user has is nobody else's business.
+  const std::string parent = folder.substr(0, folder.rfind('/'));
+  mkdir(parent.c_str(), 0700);
+  mkdir(folder.c_str(), 0700);
+  std::string text = std::string(Header) + "\nenvironment " + EnvironmentHash() + "\n";
+  for (const std::string& line : kept.Files) text += line + "\n";
+  for (const Match& match : kept.Matches)
+    text += "match\t" + match.Display + "\t" + std::to_string(match.PixelSize) + "\t" + match.Family + "\t" +
+            match.Pattern + "\n";
+  const std::string path = FilePath();
+  const std::string temporary = path + "." + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
+  // Replaced in one step: a splash starting meanwhile reads the old matches or the new ones.
+  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+}
+
+}  // namespace
+
+bool LoadFontMatches() {
+  Kept& kept = Cache();
+  kept = {};
+  const std::string path = FilePath();
+  std::string text;
+  if (path.empty() || !ReadAll(path, text)) return false;
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != Header) return false;
+  if (!std::getline(in, line) || line != "environment " + EnvironmentHash()) return false;
+  std::vector<std::string> files;
+  std::vector<Match> matches;
+  while (std::getline(in, line)) {
+    if (line.rfind("file ", 0) == 0) {
+      if (!Unchanged(line)) return false;
+      files.push_back(line);
+      continue;
+    }
+    const std::vector<std::string> fields = Fields(line, '\t');
+    if (fields.size() != 5 || fields[0] != "match") return false;
+    const int size = std::atoi(fields[2].c_str());
+    if (size <= 0) return false;
+    matches.push_back({fields[1], size, fields[3], fields[4]});
+  }
+  // A configuration with no files at all is not one fontconfig would make.
+  if (files.empty() || matches.empty()) return false;
+  kept.Loaded = true;
+  kept.Files = std::move(files);
+  kept.Matches = std::move(matches);
+  return true;
+}
+
+FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelSize) {
+  const Kept& kept = Cache();
+  if (!kept.Loaded) return nullptr;
+  const std::string here = DisplayHash(display);
+  for (const Match& match : kept.Matches)
+    if (match.Display == here && match.PixelSize == pixelSize && match.Family == family)
+      return FcNameParse(reinterpret_cast<const FcChar8*>(match.Pattern.c_str()));
+  return nullptr;
+}
+
+void KeepFontMatch(Display* display, const std::string& family, int pixelSize, FcPattern* match) {
+  if (FilePath().empty() || family.find_first_of("\t\n") != std::string::npos) return;
+  FcChar8* unparsed = FcNameUnparse(match);
+  if (!unparsed) return;
+  const std::string pattern = reinterpret_cast<const char*>(unparsed);
+  std::free(unparsed);
+  // Text that does not read back as the same font, drawn the same way, is not kept. The text
+  // keeps six digits of a real number, so the point size and resolution, which Xft does not use
+  // once the pixel size is known, may come back rounded.
+  if (pattern.find_first_of("\t\n") != std::string::npos) return;
+  FcPattern* again = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+  FcObjectSet* drawing = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_PIXEL_SIZE, FC_ASPECT, FC_MATRIX,
+                                          FC_ANTIALIAS, FC_RGBA, FC_LCD_FILTER, FC_HINTING, FC_HINT_STYLE,
+                                          FC_AUTOHINT, FC_EMBOLDEN, FC_VERTICAL_LAYOUT, FC_GLOBAL_ADVANCE,
+                                          FC_SPACING, FC_MINSPACE, FC_CHAR_WIDTH, FC_CHARSET, nullptr);
+  const bool same = again && drawing && FcPatternEqualSubset(again, match, drawing);
+  if (drawing) FcObjectSetDestroy(drawing);
+  if (again) FcPatternDestroy(again);
+  if (!same) return;
+  Kept& kept = Cache();
+  // Matches made under another configuration are dropped with it.
+  const std::vector<std::string> files = ConfigurationFiles();
+  if (!kept.Loaded || kept.Files != files) kept = {true, files, {}};
+  const std::string here = DisplayHash(display);
+  for (auto it = kept.Matches.begin(); it != kept.Matches.end();)
+    it = it->Display == here && it->PixelSize == pixelSize && it->Family == family ? kept.Matches.erase(it) : it + 1;
+  kept.Matches.push_back({here, pixelSize, family, pattern});
+  Write(kept);
+}
+
+}  // namespace platform::x11

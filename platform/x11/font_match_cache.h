@@ -1,0 +1,28 @@
+// X11 only. Fontconfig's matches for the fonts the splash opens, kept between runs in the user's
+// cache folder, so that a start whose font configuration has not changed since the last one
+// draws its text without reading fontconfig's configuration first.
+#pragma once
+
+#include <X11/Xft/Xft.h>
+
+#include <string>
+
+namespace platform::x11 {
+
+// Reads the kept matches, if the configuration they were made under is unchanged: the same
+// fontconfig, the same environment it reads, and every configuration file and font folder it
+// read with the modification time it had then (what fontconfig itself compares to know whether it
+// is up to date). Needs no display. True when there are matches to use.
+bool LoadFontMatches();
+
+// The kept match for `family` at `pixelSize` under this display's Xft settings (its resources and
+// its screen's size, which give the resolution), made anew from its text; null when there is
+// none. The caller owns the pattern.
+FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelSize);
+
+// Keeps fontconfig's match for `family` at `pixelSize`, with the files its configuration came
+// from; fontconfig must have been started. A cache that cannot be written is only a slower next
+// start.
+void KeepFontMatch(Display* display, const std::string& family, int pixelSize, FcPattern* match);
+
+}  // namespace platform::x11
