@@ -16,10 +16,12 @@
 // chunk N us each way (the bench itself watches the server directly). With --round-trips M as
 // well, each program is run again through a proxy of M us, and the growth of its label time
 // between the two delays tells its waits for the server before the label; the second proxy's log
-// counts them too, run by run.
+// counts them too, run by run. --round-trip-trace lists each program's waits in its first such
+// run, with the request each waited on.
 //
 // usage: bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]
-//                      [--delay-us N [--round-trips M [--round-trip-runs K]]] [--baseline-arg ARG]...
+//                      [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]
+//                      [--baseline-arg ARG]...
 //        bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]
 //                      [--baseline-arg ARG]...
 //
@@ -51,6 +53,7 @@ struct Program {
   std::vector<double> CpuMs{}, ServerMs{}, HwmKb{};
   std::vector<std::string> Failures{};
   std::vector<double> SlowLabel{}, LoggedWaits{};  // through the second proxy of --round-trips
+  std::vector<std::string> WaitTrace{};             // of its first run there
 };
 
 // Through a proxy: what the children are given, and the log of the runs (absolute times).
@@ -64,6 +67,7 @@ struct Logged {
   double AtMs;
   bool ToServer;
   int Connection;
+  std::string Requests;  // the requests that end in a client's chunk, as the proxy names them
 };
 
 std::vector<Logged> ReadLog(const std::string& path, std::streamoff& offset) {
@@ -74,9 +78,12 @@ std::vector<Logged> ReadLog(const std::string& path, std::streamoff& offset) {
   while (std::getline(in, line)) {
     long long us = 0;
     char direction = 0;
-    int connection = 0;
-    if (std::sscanf(line.c_str(), "%lld %c %d", &us, &direction, &connection) == 3)
-      chunks.push_back({static_cast<double>(us) / 1e3, direction == 'c', connection});
+    int connection = 0, length = 0;
+    unsigned first = 0;
+    char requests[4096] = "-";
+    if (std::sscanf(line.c_str(), "%lld %c %d %d %u %4095s", &us, &direction, &connection, &length, &first,
+                    requests) >= 3)
+      chunks.push_back({static_cast<double>(us) / 1e3, direction == 'c', connection, requests});
   }
   in.clear();
   in.seekg(0, std::ios::end);
@@ -89,14 +96,19 @@ std::vector<Logged> ReadLog(const std::string& path, std::streamoff& offset) {
 // something (received by the proxy at least nearly one delay after the silence began and before
 // it ended). The label left the client one delay before the bench saw it, so silences ending
 // later do not count. Each connection is counted apart; the counts add up.
-int CountWaits(const std::vector<Logged>& chunks, double delayMs, double labelAt) {
+// With `trace`, each wait is described there: when it ended, from the connection's first chunk,
+// and the requests of the last chunk sent before it, among which is the one waited on (the last
+// of them, unless the program sent more after what it waits for).
+int CountWaits(const std::vector<Logged>& chunks, double delayMs, double labelAt,
+               std::vector<std::string>* trace = nullptr) {
   int waits = 0;
   std::vector<int> connections;
   for (const Logged& c : chunks)
     if (std::find(connections.begin(), connections.end(), c.Connection) == connections.end())
       connections.push_back(c.Connection);
   for (const int connection : connections) {
-    double lastSent = NAN;
+    double lastSent = NAN, first = NAN;
+    std::string lastRequests;
     std::vector<double> fromServer;
     for (const Logged& c : chunks) {
       if (c.Connection != connection) continue;
@@ -106,11 +118,20 @@ int CountWaits(const std::vector<Logged>& chunks, double delayMs, double labelAt
       }
       if (c.AtMs > labelAt - delayMs * 0.9) break;
       // The first chunk is the connection's setup: its reply's wait ends with the next one.
+      if (std::isnan(first)) first = c.AtMs;
       if (!std::isnan(lastSent) && c.AtMs - lastSent >= 1.9 * delayMs &&
           std::any_of(fromServer.begin(), fromServer.end(),
-                      [&](double s) { return s >= lastSent + 0.9 * delayMs && s <= c.AtMs - 0.9 * delayMs; }))
+                      [&](double s) { return s >= lastSent + 0.9 * delayMs && s <= c.AtMs - 0.9 * delayMs; })) {
         ++waits;
+        if (trace) {
+          char text[96];
+          std::snprintf(text, sizeof text, "connection %d, %8.2f ms after its first chunk, after ", connection,
+                        c.AtMs - first);
+          trace->push_back(text + lastRequests);
+        }
+      }
       lastSent = c.AtMs;
+      if (c.Requests != "-") lastRequests = c.Requests;
     }
   }
   return waits;
@@ -183,7 +204,9 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
     program.SlowLabel.push_back(shown.LabelAt - exec);
     if (!through.Proxy->Log().empty()) {
       const double delayMs = static_cast<double>(through.Proxy->DelayUs()) / 1e3;
-      program.LoggedWaits.push_back(CountWaits(ReadLog(through.Proxy->Log(), logged), delayMs, shown.LabelAt));
+      const bool first = program.LoggedWaits.empty();
+      program.LoggedWaits.push_back(CountWaits(ReadLog(through.Proxy->Log(), logged), delayMs, shown.LabelAt,
+                                               first ? &program.WaitTrace : nullptr));
     }
     return;
   }
@@ -208,6 +231,39 @@ std::vector<Summary> Column(const std::vector<Program>& programs, Field field) {
   std::vector<Summary> all;
   for (const Program& p : programs) all.push_back(Summarize(p.*field));
   return all;
+}
+
+// A request as the proxy names it ("16", "139.17") in words: the core ones a splash sends, and
+// an extension's by the server's name for its major opcode, with the minor one.
+std::string RequestName(Display* display, const std::string& code) {
+  static const std::pair<int, const char*> core[] = {
+      {1, "CreateWindow"}, {2, "ChangeWindowAttributes"}, {3, "GetWindowAttributes"}, {8, "MapWindow"},
+      {12, "ConfigureWindow"}, {14, "GetGeometry"}, {15, "QueryTree"}, {16, "InternAtom"}, {17, "GetAtomName"},
+      {18, "ChangeProperty"}, {20, "GetProperty"}, {38, "QueryPointer"}, {43, "GetInputFocus"}, {45, "OpenFont"},
+      {47, "QueryFont"}, {53, "CreatePixmap"}, {55, "CreateGC"}, {62, "CopyArea"}, {72, "PutImage"},
+      {73, "GetImage"}, {98, "QueryExtension"}, {99, "ListExtensions"}, {101, "GetKeyboardMapping"},
+      {119, "GetModifierMapping"}};
+  if (code == "setup") return "the connection's setup";
+  const int major = std::atoi(code.c_str());
+  if (major < 128) {
+    for (const auto& [number, name] : core)
+      if (number == major) return name;
+    return "core request " + code;
+  }
+  static std::vector<std::pair<int, std::string>> extensions;
+  if (extensions.empty()) {
+    int count = 0;
+    char** names = XListExtensions(display, &count);
+    for (int i = 0; i < count; ++i) {
+      int opcode = 0, event = 0, error = 0;
+      if (XQueryExtension(display, names[i], &opcode, &event, &error)) extensions.push_back({opcode, names[i]});
+    }
+    if (names) XFreeExtensionList(names);
+  }
+  const std::string minor = code.find('.') == std::string::npos ? "" : code.substr(code.find('.') + 1);
+  for (const auto& [opcode, name] : extensions)
+    if (opcode == major) return name + " " + minor;
+  return "extension request " + code;
 }
 
 // The font file of fontconfig's match for the label's font, as Lumivel asks for it.
@@ -236,7 +292,8 @@ std::vector<std::size_t> Order(int i, std::size_t n) {
 int main(int argc, char** argv) {
   const char* usage =
       "bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]\n"
-      "                     [--delay-us N [--round-trips M [--round-trip-runs K]]] [--baseline-arg ARG]...\n"
+      "                     [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]\n"
+      "                     [--baseline-arg ARG]...\n"
       "       bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]\n"
       "                     [--baseline-arg ARG]...";
   std::vector<std::string> paths;
@@ -244,7 +301,7 @@ int main(int argc, char** argv) {
   std::optional<Wine> wine;
   std::string target, floor, floorFont;
   std::vector<std::string> baselineArguments;
-  bool cold = false;
+  bool cold = false, tripTrace = false;
   long delayUs = 0, slowDelayUs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -270,6 +327,8 @@ int main(int argc, char** argv) {
       slowDelayUs = std::atol(argv[++i]);
     else if (arg == "--round-trip-runs" && i + 1 < argc)
       roundTripRuns = std::atoi(argv[++i]);
+    else if (arg == "--round-trip-trace")
+      tripTrace = true;
     else if (arg.rfind("--", 0) == 0)
       Usage(usage);
     else
@@ -279,7 +338,8 @@ int main(int argc, char** argv) {
   // The floor and the proxy are native only; the count needs two delays, both well above the
   // local times' noise.
   if (wine && (!floor.empty() || delayUs > 0)) Usage(usage);
-  if (delayUs < 0 || (slowDelayUs > 0 && (delayUs <= 0 || slowDelayUs <= delayUs)) || roundTripRuns < 1)
+  if (delayUs < 0 || (slowDelayUs > 0 && (delayUs <= 0 || slowDelayUs <= delayUs)) || roundTripRuns < 1 ||
+      (tripTrace && slowDelayUs <= 0))
     Usage(usage);
   if (wine) {
     wine->Target = std::filesystem::absolute(target).string();
@@ -388,6 +448,33 @@ int main(int argc, char** argv) {
                   " median %.1f (min %.0f, max %.0f)\n",
                   programs[i].Name.c_str(), Ms(slow.Median).c_str(), trips, waits.Median, waits.Min, waits.Max);
     }
+    if (tripTrace)
+      for (const Program& p : programs) {
+        std::printf("\n  %s's waits before the label, in its first run at %.3f ms each way:\n", p.Name.c_str(),
+                    static_cast<double>(slowDelayUs) / 1e3);
+        for (const std::string& line : p.WaitTrace) {
+          // The chunk's requests in words, a run of the same one as one name and its count.
+          std::string codes = line.substr(line.rfind(' ') + 1) + ",", words, previous;
+          int run = 0;
+          const auto flush = [&] {
+            if (run == 0) return;
+            words += (words.empty() ? "" : ", ") + RequestName(screen.Get(), previous) +
+                     (run > 1 ? " x" + std::to_string(run) : "");
+          };
+          for (std::size_t at = 0, comma; (comma = codes.find(',', at)) != std::string::npos; at = comma + 1) {
+            const std::string code = codes.substr(at, comma - at);
+            if (code == previous) {
+              ++run;
+              continue;
+            }
+            flush();
+            previous = code;
+            run = 1;
+          }
+          flush();
+          std::printf("    %s%s\n", line.substr(0, line.rfind(' ') + 1).c_str(), words.c_str());
+        }
+      }
   }
   std::printf("\n  peak resident memory (VmHWM, kB)");
   for (std::size_t i = 0; i < programs.size(); ++i) {

@@ -10,7 +10,9 @@
 // they are: the client's authorisation goes to the server unchanged.
 //
 // With LOG, each chunk is written there as it arrives: its CLOCK_MONOTONIC time in microseconds,
-// "c" (client to server) or "s", the connection's number, its length and its first byte.
+// "c" (client to server) or "s", the connection's number, its length and its first byte; for a
+// client's chunk also the requests that end in it, as major opcodes (with the minor one after a
+// dot for an extension's), "setup" for the connection's first, "-" for none.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -51,9 +54,61 @@ struct Direction {
   bool Closed = false;      // the sender has gone; pass on what is held, then end
 };
 
+// Where the client's requests end in its stream of bytes: its setup first, then each request's
+// length from its header (0 there means BIG-REQUESTS' 32-bit length after it). A little-endian
+// client only, as every client here is; another is not followed.
+class Requests {
+ public:
+  std::string Ended(const std::string& bytes) {
+    std::string names;
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (lost_) break;
+      if (head_.size() < HeadLength()) {
+        head_.push_back(b);
+        if (head_.size() == 1 && setup_ && b != 'l') lost_ = true;
+        if (head_.size() == HeadLength()) total_ = Total();
+      }
+      if (head_.size() >= HeadLength() && ++seen_ >= total_) {
+        names += names.empty() ? "" : ",";
+        names += setup_ ? "setup"
+                        : std::to_string(head_[0]) + (head_[0] >= 128 ? "." + std::to_string(head_[1]) : "");
+        setup_ = false;
+        head_.clear();
+        seen_ = 0;
+        total_ = 0;
+      }
+    }
+    return names.empty() ? "-" : names;
+  }
+
+ private:
+  std::size_t HeadLength() const {
+    if (setup_) return 12;
+    return head_.size() >= 4 && head_[2] == 0 && head_[3] == 0 ? 8 : 4;
+  }
+  // The whole request's length; `seen_` counts its bytes from the header's last one on.
+  std::size_t Total() {
+    const std::size_t already = head_.size() - 1;
+    if (setup_) {
+      const auto pad = [](std::size_t n) { return (n + 3) & ~static_cast<std::size_t>(3); };
+      return 12 + pad(head_[6] | head_[7] << 8) + pad(head_[8] | head_[9] << 8) - already;
+    }
+    const std::size_t units = head_.size() == 8
+                                  ? (head_[4] | head_[5] << 8 | head_[6] << 16 | static_cast<std::size_t>(head_[7]) << 24)
+                                  : (head_[2] | head_[3] << 8);
+    return std::max<std::size_t>(units * 4, head_.size()) - already;
+  }
+
+  std::vector<unsigned char> head_;
+  std::size_t seen_ = 0, total_ = 0;
+  bool setup_ = true, lost_ = false;
+};
+
 struct Pair {
   int Number;
   Direction Up, Down;  // client to server, server to client
+  Requests Sent{};
 };
 
 sockaddr_un DisplayAddress(int number, bool abstract, socklen_t& length) {
@@ -192,13 +247,15 @@ int main(int argc, char** argv) {
           if (log) {
             int number = 0;
             bool toServer = false;
+            std::string ended = "-";
             for (auto& pair : pairs)
               if (&pair->Up == d || &pair->Down == d) {
                 number = pair->Number;
                 toServer = &pair->Up == d;
+                if (toServer) ended = pair->Sent.Ended(d->Held.back().Bytes);
               }
-            std::fprintf(log, "%lld %c %d %zd %u\n", static_cast<long long>(at / 1000), toServer ? 'c' : 's', number,
-                         got, static_cast<unsigned char>(buffer[0]));
+            std::fprintf(log, "%lld %c %d %zd %u %s\n", static_cast<long long>(at / 1000), toServer ? 'c' : 's', number,
+                         got, static_cast<unsigned char>(buffer[0]), ended.c_str());
             std::fflush(log);
           }
         } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
