@@ -760,6 +760,7 @@ class DelayProxy {
       if (pipe2(out, O_CLOEXEC) != 0) break;
       const pid_t pid = fork();
       if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a bench that dies leaves no proxy behind
         dup2(out[1], 1);
         std::vector<std::string> argv{program, std::to_string(number), std::to_string(server), std::to_string(delayUs)};
         if (!log.empty()) argv.push_back(log);
