@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "os/memory.h"
 #include "platform/sysutils.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "24-bit rows are read a word at a time in little-endian order"
+#endif
 
 namespace platform {
 namespace {
@@ -271,12 +277,25 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
         dst[x] = fields.Argb(std::uint32_t{src[2 * x]} | std::uint32_t{src[2 * x + 1]} << 8);
       }
       break;
-    case 24:
-      for (std::int64_t x = 0; x < width; ++x) {
-        const std::uint8_t* p = src + 3 * x;
-        dst[x] = OpaqueBlack | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    case 24: {
+      // The common picture: four pixels from three words at a time (read in the machine's
+      // order, little-endian as the file's: x86 and ARM as every system here runs them), then
+      // the rest one by one.
+      std::int64_t x = 0;
+      for (; x + 4 <= width; x += 4, src += 12) {
+        std::uint32_t a, b, c;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + 4, 4);
+        std::memcpy(&c, src + 8, 4);
+        dst[x] = OpaqueBlack | (a & 0xFFFFFF);
+        dst[x + 1] = OpaqueBlack | (a >> 24) | ((b & 0xFFFF) << 8);
+        dst[x + 2] = OpaqueBlack | (b >> 16) | ((c & 0xFF) << 16);
+        dst[x + 3] = OpaqueBlack | (c >> 8);
       }
+      for (; x < width; ++x, src += 3)
+        dst[x] = OpaqueBlack | std::uint32_t{src[2]} << 16 | std::uint32_t{src[1]} << 8 | src[0];
       break;
+    }
     default:  // 32: ParseHeader lets no other bit count through
       for (std::int64_t x = 0; x < width; ++x) {
         const std::uint8_t* p = src + 4 * x;
@@ -297,15 +316,16 @@ bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette,
   const auto height = static_cast<std::size_t>(f.height);
   const auto width = static_cast<std::size_t>(f.width);
   const std::size_t batchRows = std::max<std::size_t>(1, BatchBytes / stride);
-  std::vector<std::uint8_t> batch(std::min(batchRows, count) * stride);
+  // Left uninitialised: every byte of it is read from the file before it is used.
+  const std::unique_ptr<std::uint8_t[]> batch(new std::uint8_t[std::min(batchRows, count) * stride]);
   for (std::size_t first = top; first < top + count; first += batchRows) {
     const std::size_t rows = std::min(batchRows, top + count - first);
     // A bottom-up file holds these rows in the opposite order, ending at the first one.
     const std::size_t fileRow = f.topDown ? first : height - first - rows;
-    if (!readAt(start + fileRow * stride, rows * stride, batch.data())) return false;
+    if (!readAt(start + fileRow * stride, rows * stride, batch.get())) return false;
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t inBatch = f.topDown ? r : rows - 1 - r;
-      DecodeRow(batch.data() + inBatch * stride, out + (first - top + r) * width, f, palette, fields);
+      DecodeRow(batch.get() + inBatch * stride, out + (first - top + r) * width, f, palette, fields);
     }
   }
   return true;

@@ -188,6 +188,15 @@ std::vector<Variant> Variants() {
                                                       0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xEE, 0xEE})),
        3, 2, {O(0xFF0000), O(0x00FF00), O(0x0000FF), O(0x191408), O(0x008200), O(0xFFFFFF)}},
       {"Rgb24", AssembleBmp(Rgb24()), 3, 2, Rgb24Pixels},
+      // 5 x 1: four pixels taken a word at a time, then one alone; 15 bytes and 1 of padding.
+      {"Rgb24FiveWide",
+       AssembleBmp(With(Plain(24, {}, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
+                                       0x0D, 0x0E, 0x0F, 0xEE}),
+                        [](Layout& l) {
+                          l.width = 5;
+                          l.height = 1;
+                        })),
+       5, 1, {O(0x030201), O(0x060504), O(0x090807), O(0x0C0B0A), O(0x0F0E0D)}},
       {"Rgb32FourthByteUnused", AssembleBmp(Plain(32, {}, Rows32)), 3, 2,
        {O(0x302010), O(0x605040), O(0x908070), O(0x030201), O(0), O(0xFFFFFF)}},
       // Red in the first byte, blue in the third.
