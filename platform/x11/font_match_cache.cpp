@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,16 +109,15 @@ std::string FileLine(const std::string& path) {
   return "file " + std::to_string(time) + " " + path;
 }
 
-// Whether the file or folder still has the time it had, or is still absent.
+// Whether the file or folder of a "file" line still has the time it had, or is still absent.
 bool Unchanged(const std::string& line) {
-  std::istringstream in(line.substr(5));
-  long long then = 0;
-  in >> then;
-  std::string path;
-  std::getline(in >> std::ws, path);
-  if (path.empty()) return false;
+  const char* const time = line.c_str() + 5;
+  char* end = nullptr;
+  errno = 0;
+  const long long then = std::strtoll(time, &end, 10);
+  if (errno != 0 || end == time || *end != ' ' || end[1] == '\0') return false;
   long long now = -1;
-  if (!ModificationTime(path, now)) now = -1;
+  if (!ModificationTime(end + 1, now)) now = -1;
   return now == then;
 }
 
@@ -224,13 +222,18 @@ bool LoadFontMatches() {
   const std::string path = FilePath();
   std::string text;
   if (path.empty() || !ReadAll(path, text)) return false;
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != Header) return false;
-  if (!std::getline(in, line) || line != "environment " + EnvironmentHash()) return false;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;  // cut short
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.size() < 2 || lines[0] != Header || lines[1] != "environment " + EnvironmentHash()) return false;
   std::vector<std::string> files;
   std::vector<Match> matches;
-  while (std::getline(in, line)) {
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line.rfind("file ", 0) == 0) {
       if (!Unchanged(line)) return false;
       files.push_back(line);
