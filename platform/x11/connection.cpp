@@ -71,9 +71,7 @@ int OnError(Display* display, XErrorEvent* error) {
   // out of memory for a pixmap, say) is a failure, and Xlib's report with status 1 says so.
   const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
   if (!gone || !OwnResource(display, error->resourceid)) return DefaultErrorHandler()(display, error);
-  std::fputs("lumivel: the window was destroyed by another program\n", stderr);
-  std::fflush(nullptr);
-  std::_Exit(0);
+  EndForDestroyedWindow();
 }
 
 // A local server answers the connection setup in milliseconds, a busy remote one within a second.
@@ -170,6 +168,12 @@ Display* Connection() {
 }
 
 bool ConnectionTimedOut() { return SetupTimedOut(); }
+
+void EndForDestroyedWindow() {
+  std::fputs("lumivel: the window was destroyed by another program\n", stderr);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 bool OwnResource(Display* display, XID resource) {
   // Xlib hands out ids from the range the server gave it at setup: its base, with the bits of its

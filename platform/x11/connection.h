@@ -18,6 +18,10 @@ bool StartHelperThread(std::function<void()> work);
 // Whether the server took the connection but never finished setting it up.
 bool ConnectionTimedOut();
 
+// Another client destroyed a window of ours: nothing is left to show. Ends as closing the window
+// does, with status 0 and one line on standard error saying why.
+[[noreturn]] void EndForDestroyedWindow();
+
 // Whether the resource was made by this connection (a window of ours, a message box's).
 bool OwnResource(Display* display, XID resource);
 

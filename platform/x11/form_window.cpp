@@ -159,6 +159,10 @@ void FormWindow::StepBeneath(const ShownWindow& shown) {
 
 void FormWindow::HandleEvent(const XEvent& event) {
   switch (event.type) {
+    case DestroyNotify:
+      // Ours is destroyed only at the end, after it stops taking events: this is another client.
+      if (event.xdestroywindow.window == window_) EndForDestroyedWindow();
+      break;
     case ReparentNotify:
       managed_ = event.xreparent.parent != DefaultRootWindow(display_);
       break;

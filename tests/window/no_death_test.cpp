@@ -180,21 +180,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Shortage{"NoMoreProcesses", "ulimit -u 1", 400, 300, nullptr}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return std::string(info.param.Name); });
 
-// Another client destroys the splash's window; the next status line has nothing to be drawn on.
-// The splash ends as closing its window ends it, with one line saying why.
+// Another client destroys the splash's window. The splash ends as closing its window ends it,
+// with one line saying why: at once, and also when a status line, with nothing left to be drawn
+// on, comes before it has heard.
 TEST_F(NoDeathTest, AWindowDestroyedByAnotherClientEndsTheSplashAsClosingItDoes) {
   if (UnderWine()) GTEST_SKIP() << "Wine keeps its own windows";
-  WritePicture(Picture, 400, 300);
-  InstallIdleTarget();
-  Start();
-  const Window window = WaitForWindow(WindowKind::Main, 30s);
-  ASSERT_NE(window, static_cast<Window>(None));
-  XDestroyWindow(display_, window);
-  XSync(display_, False);
-  ReportStatus("Step 2");
-  EXPECT_EQ(WaitForExit(30s), 0);
-  const std::string errors = ReadWorkFile("stderr.log");
-  EXPECT_EQ(errors, "lumivel: the window was destroyed by another program\n");
+  for (const bool statusLine : {false, true}) {
+    SCOPED_TRACE(statusLine ? "then a status line" : "nothing else");
+    WritePicture(Picture, 400, 300);
+    InstallIdleTarget();
+    Start();
+    const Window window = WaitForWindow(WindowKind::Main, 30s);
+    ASSERT_NE(window, static_cast<Window>(None));
+    XDestroyWindow(display_, window);
+    if (statusLine) ReportStatus("Step 2");
+    XSync(display_, False);
+    EXPECT_EQ(WaitForExit(30s), 0);
+    pid_ = -1;
+    EXPECT_EQ(ReadWorkFile("stderr.log"), "lumivel: the window was destroyed by another program\n");
+  }
 }
 
 }  // namespace
