@@ -209,7 +209,8 @@ void AskForAtoms(Display* display) {
   if (questions.asked) return;
   xcb_connection_t* connection = XGetXCBConnection(display);
   for (std::size_t i = 0; i < AtomCount; ++i)
-    questions.cookies[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
+    questions.cookies[i] =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
   questions.asked = true;
 }
 

@@ -77,9 +77,9 @@ std::string DisplayHash(Display* display) {
   const int screen = DefaultScreen(display);
   const char* resources = XResourceManagerString(display);
   std::string all = resources ? resources : "";
-  all += '\n' + std::to_string(DisplayWidth(display, screen)) + 'x' + std::to_string(DisplayHeight(display, screen)) +
-         ' ' + std::to_string(DisplayWidthMM(display, screen)) + 'x' + std::to_string(DisplayHeightMM(display, screen)) +
-         ' ' + std::to_string(DefaultDepth(display, screen));
+  for (const int value : {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
+                          DisplayHeightMM(display, screen), DefaultDepth(display, screen)})
+    all += ' ' + std::to_string(value);
   return Hex(Hash(all));
 }
 
