@@ -2,6 +2,7 @@
 #include "platform/win32/form_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/caption_text.h"
@@ -111,6 +112,16 @@ void FormWindow::LookForProgramWindows() {
       raise = raises.erase(raise);
     }
   }
+}
+
+DWORD FormWindow::MillisecondsToNextRaise() {
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (const FormWindow* window : Windows())
+    for (const PendingRaise& raise : window->raises_)
+      if (!next || raise.Due < *next) next = raise.Due;
+  if (!next) return INFINITE;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
 }
 
 void FormWindow::Place(const TRect& bounds) {

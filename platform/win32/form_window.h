@@ -34,6 +34,9 @@ class FormWindow : public platform::FormWindow {
   // Where the system does not report the windows other programs show, looks for those of the
   // followed program; run by the message loop before it waits.
   static void LookForProgramWindows();
+  // How long the message loop may wait before LookForProgramWindows has a raise to make: INFINITE
+  // when none is pending.
+  static DWORD MillisecondsToNextRaise();
 
   // Created hidden, titled `title` on the taskbar. Throws Exception when the system cannot
   // create the window.
@@ -67,7 +70,7 @@ class FormWindow : public platform::FormWindow {
     HWND Program;
     std::chrono::steady_clock::time_point Due;
   };
-  static constexpr std::chrono::milliseconds RaiseDelays[] = {std::chrono::milliseconds{50},
+  static constexpr std::chrono::milliseconds RaiseDelays[] = {std::chrono::milliseconds{15},
                                                               std::chrono::milliseconds{300},
                                                               std::chrono::milliseconds{1000}};
   std::vector<PendingRaise> raises_;

@@ -78,9 +78,12 @@ void RunMessageLoop(const std::function<bool()>& done) {
     // MsgWaitForMultipleObjects holds at most MAXIMUM_WAIT_OBJECTS - 1 objects beside the queue.
     if (objects.size() >= MAXIMUM_WAIT_OBJECTS) objects.resize(MAXIMUM_WAIT_OBJECTS - 1);
     // MWMO_INPUTAVAILABLE: messages already in the queue end the wait too, not only new ones.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(objects.size()), objects.data(), INFINITE,
-                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // Until a message or an object, or until a raise that stepping aside has put off is due.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(static_cast<DWORD>(objects.size()), objects.data(),
+                                                   FormWindow::MillisecondsToNextRaise(), QS_ALLINPUT,
+                                                   MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED) throw Exception("Cannot wait for messages");
+    if (woke == WAIT_TIMEOUT) continue;
     if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + objects.size()) {
       Signal(reinterpret_cast<Waitable::Handle>(objects[woke - WAIT_OBJECT_0]));
       RethrowCallbackError();

@@ -40,40 +40,52 @@ ProgramWindows::~ProgramWindows() {
   Current = nullptr;
 }
 
-bool ProgramWindows::IsProgramWindow(HWND window) const {
+bool ProgramWindows::Shows(HWND window) {
   // Only a top-level window that can be seen: not a control inside one, not a hidden one.
   if (!window || GetAncestor(window, GA_ROOT) != window || !IsWindowVisible(window)) return false;
   RECT rect;
-  if (!GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top) return false;
+  return GetWindowRect(window, &rect) && rect.right > rect.left && rect.bottom > rect.top;
+}
+
+bool ProgramWindows::OfTheProgram(HWND window) {
+  const auto known = windows_.find(window);
+  if (known != windows_.end()) return known->second;
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  return pid != GetCurrentProcessId() && os::DescendsFrom(pid, program_);
+  bool ours = false;
+  if (pid != 0 && pid != GetCurrentProcessId()) {
+    const auto process = processes_.find(pid);
+    ours = process != processes_.end() ? process->second
+                                       : processes_.emplace(pid, os::DescendsFrom(pid, program_)).first->second;
+  }
+  windows_.emplace(window, ours);
+  return ours;
 }
 
 void CALLBACK ProgramWindows::OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
   // The window itself, not one of the accessible objects inside it.
   if (!Current || object != OBJID_WINDOW || child != CHILDID_SELF) return;
-  if (Current->IsProgramWindow(window)) Current->shown_(window);
+  if (Shows(window) && Current->OfTheProgram(window)) Current->shown_(window);
 }
 
-void ProgramWindows::ReportVisible() {
+void ProgramWindows::Look() {
   const std::vector<HWND> windows = TopLevelWindows();
   // Lowest first, so that the splash ends beneath the uppermost of them.
   for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-    if (!IsWindowVisible(*window)) continue;
-    reported_.insert(*window);
-    if (IsProgramWindow(*window)) shown_(*window);
+    if (!OfTheProgram(*window)) continue;
+    if (!Shows(*window)) {
+      // Hidden again: told of anew when it shows again.
+      reported_.erase(*window);
+      continue;
+    }
+    if (reported_.insert(*window).second) shown_(*window);
   }
 }
 
+void ProgramWindows::ReportVisible() { Look(); }
+
 void ProgramWindows::Poll() {
-  if (!polls_) return;
-  // Only a window not seen visible before is looked at: the processes behind it are asked then.
-  const std::vector<HWND> windows = TopLevelWindows();
-  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-    if (!IsWindowVisible(*window) || !reported_.insert(*window).second) continue;
-    if (IsProgramWindow(*window)) shown_(*window);
-  }
+  if (polls_) Look();
 }
 
 }  // namespace platform::win32
