@@ -312,6 +312,26 @@ TEST_P(ProgramWindowTest, AWindowOfTheTargetOverTheSplashIsShownWholeAboveIt) {
   }
 }
 
+// A program quick enough to show its window before the splash has its own: the splash, mapped
+// later, still ends beneath it.
+TEST_P(ProgramWindowTest, AWindowOfTheTargetShownBeforeTheSplashStaysAboveIt) {
+  InstallWindowTarget("dialog", OverTheSplash, true, false);
+  WriteWorkFile("dialog.open", "");
+  Start();
+  const Window dialog = WaitForTargetWindow("dialog");
+  ASSERT_NE(dialog, None) << "the target's window never showed";
+  Window splash = None;
+  ASSERT_TRUE(WaitUntil([&] { return (splash = FindWindow(WindowKind::Main)) != None; }));
+  window_ = GeometryOf(splash);
+  const Geometry overlap = Overlap(window_, OverTheSplash);
+  EXPECT_TRUE(WaitUntil([&] { return StackedAbove(dialog, splash) && AllOf(Grab(overlap), Green); }))
+      << "the splash covered the window the target showed before it";
+  WriteWorkFile("dialog.close", "");
+  ASSERT_FALSE(BandFor("Loading step 2").empty());
+  fs::remove(WorkPath("waiting.tmp"));
+  EXPECT_EQ(WaitForExit(), 0);
+}
+
 TEST_P(StepAsideTest, AnotherProgramsWindowOverTheSplashStaysBeneathIt) {
   InstallIdleTarget();
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
