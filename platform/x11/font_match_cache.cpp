@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "os/file.h"
+
 namespace platform::x11 {
 namespace {
 
@@ -122,22 +124,14 @@ bool Unchanged(const std::string& line) {
 }
 
 bool ReadAll(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
+  // Only a plain file of ours: not a link, and not a FIFO that would wait for a writer.
+  const os::File file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= MaxFileSize;
-  if (ok) {
-    text.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (ok && got < text.size()) {
-      const ssize_t n = read(fd, &text[got], text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) got += static_cast<std::size_t>(n);
-    }
-  }
-  close(fd);
-  return ok;
+  if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > MaxFileSize)
+    return false;
+  text.resize(static_cast<std::size_t>(st.st_size));
+  return file.ReadAt(0, text.data(), text.size()) == os::File::ReadAtResult::Complete;
 }
 
 std::vector<std::string> Fields(const std::string& line, char separator) {
@@ -199,19 +193,13 @@ void Write(const Kept& kept) {
             match.Pattern + "\n";
   const std::string path = FilePath();
   const std::string temporary = path + "." + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = close(fd) == 0 && ok;
-  // Replaced in one step: a splash starting meanwhile reads the old matches or the new ones.
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+  os::File file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file) return;
+  const bool ok = file.WriteAll(text.data(), text.size());
+  file.Close();
+  // Replaced in one step: a splash starting meanwhile reads the old matches or the new ones; one
+  // cut short by a failure it could not see is refused when read.
+  if (!ok || !os::RenameOnto(temporary, path)) unlink(temporary.c_str());
 }
 
 }  // namespace

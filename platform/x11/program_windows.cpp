@@ -39,7 +39,8 @@ std::vector<os::ProcessId> ProcessesByResource(Display* display, const std::vect
     // A client the server knows no process of (a remote one) still owns its windows.
     XID best = 0;
     for (long j = 0; j < count; ++j) {
-      const XID base = values[j].spec.client;
+      const auto& [client, length, value] = values[j];  // the client, named by its base
+      const XID base = client.client;
       if (base <= windows[i] && base >= best) {
         best = base;
         const pid_t pid = XResGetClientPid(&values[j]);

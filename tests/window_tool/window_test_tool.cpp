@@ -109,6 +109,19 @@ int OpenWindow(const std::string& arguments) {
   return 0;
 }
 
+// Starts this tool again with `arguments`, a process left behind, and ends with 0.
+[[noreturn]] void LeaveBehindAndEnd(const char* self, const std::string& arguments) {
+  std::string command = std::string("\"") + self + "\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+  ExitProcess(0);
+}
+
 // Ends the process as the plan says; returns only when there is no plan.
 void FollowPlan(const char* self) {
   const std::string plan = ReadSmallFile("target.plan");
@@ -122,28 +135,8 @@ void FollowPlan(const char* self) {
     TerminateProcess(GetCurrentProcess(), AccessViolation);
   }
   if (plan.rfind("window ", 0) == 0) std::exit(OpenWindow(plan.substr(7)));
-  if (plan.rfind("window-detached ", 0) == 0) {
-    std::string command = std::string("\"") + self + "\" open-window " + plan.substr(16);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-      CloseHandle(started.hThread);
-      CloseHandle(started.hProcess);
-    }
-    ExitProcess(0);
-  }
-  if (plan == "hand-over") {
-    std::string command = std::string("\"") + self + "\" delete-later waiting.tmp";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-      CloseHandle(started.hThread);
-      CloseHandle(started.hProcess);
-    }
-    ExitProcess(0);
-  }
+  if (plan.rfind("window-detached ", 0) == 0) LeaveBehindAndEnd(self, "open-window " + plan.substr(16));
+  if (plan == "hand-over") LeaveBehindAndEnd(self, "delete-later waiting.tmp");
 }
 
 int DeleteLater(const std::string& name) {
