@@ -63,6 +63,10 @@ std::unique_ptr<FormWindow> CreateFormWindow(TForm& form, const std::string& tit
 // a better answer, the whole screen's.
 TRect PrimaryScreenBounds();
 
+// The primary screen's pixels per inch as the desktop asks applications to draw at: 96 where it
+// says nothing. Never fails; the value is as the desktop gives it, not clamped.
+double PrimaryScreenPixelsPerInch();
+
 // Handles window events, waitables (platform/waitable.h) and due timers, one at a time on this
 // thread, until `done` answers true; it is asked after every event, waitable and timer. Returns
 // only then, or when the system asks the program to quit (Windows' WM_QUIT). Throws

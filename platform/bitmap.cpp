@@ -67,6 +67,15 @@ const std::uint32_t* TBitmap::Rows(int top, int count) const {
   return store_ ? store_->Rows(top, count) : nullptr;
 }
 
+TBitmap TBitmap::Stretched(int width, int height) const {
+  TBitmap stretched;
+  if (!store_ || width_ <= 0 || height_ <= 0) return stretched;
+  stretched.store_ = std::make_shared<Store>(store_, width, height);
+  stretched.width_ = width;
+  stretched.height_ = height;
+  return stretched;
+}
+
 std::vector<std::uint32_t> TBitmap::Pixels() const {
   const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   if (count == 0) return {};

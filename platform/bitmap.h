@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// The most pixels a picture may hold, read from a file or stretched: 2^25 (128 MiB).
+constexpr std::int64_t MaxPicturePixels = std::int64_t{1} << 25;
+
 class TBitmap {
  public:
   // Replaces the picture with the file's. Throws EFOpenError ("Cannot open file <name>"),
@@ -28,6 +31,10 @@ class TBitmap {
   // once every row has been read. Should it shrink or fail to read meanwhile, the rows not read
   // by then are opaque black. Valid until the bitmap loads another picture.
   const std::uint32_t* Rows(int top, int count) const;
+
+  // This picture resampled smoothly to width x height (both above 0, their product at most
+  // MaxPicturePixels), its rows made as they are first asked for, as a file's are read.
+  TBitmap Stretched(int width, int height) const;
 
   // A copy of all pixels, row by row from the top.
   std::vector<std::uint32_t> Pixels() const;

@@ -23,12 +23,26 @@ TBitmap::Store::Store(BmpFile&& file, os::File&& fd)
   os::PreferHugePages(pixels_, count * sizeof(std::uint32_t));
 }
 
+TBitmap::Store::Store(std::shared_ptr<Store> source, int width, int height)
+    : width_(width),
+      height_(height),
+      source_(std::move(source)),
+      stretch_(std::make_unique<BitmapStretch>(source_->Width(), source_->Height(), width, height)),
+      ready_(static_cast<std::size_t>(height_), false),
+      unread_(height_) {
+  const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  pending_.reset(new std::uint32_t[count]);
+  pixels_ = pending_.get();
+  os::PreferHugePages(pixels_, count * sizeof(std::uint32_t));
+}
+
 const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
   if (unread_ > 0 && count > 0) Fetch(top, count);
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }
 
 void TBitmap::Store::Fetch(int top, int count) {
+  if (stretch_) return Make(top, count);
   // Painting asks for rows at any time, so a failure is only reported, never thrown.
   const auto readAt = [this](std::size_t offset, std::size_t n, std::uint8_t* out) {
     return fd_.ReadAt(offset, out, n) == os::File::ReadAtResult::Complete;
@@ -58,6 +72,33 @@ void TBitmap::Store::Fetch(int top, int count) {
     row = run;
   }
   if (unread_ == 0) CloseFile();
+}
+
+void TBitmap::Store::Make(int top, int count) {
+  const auto width = static_cast<std::size_t>(width_);
+  const int end = std::min(top + count, height_);
+  for (int row = std::max(top, 0); row < end;) {
+    if (ready_[static_cast<std::size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    int run = row + 1;
+    while (run < end && !ready_[static_cast<std::size_t>(run)]) ++run;
+    // The source's rows are asked for together first, so that a file behind them is read in one go.
+    int first = 0, last = 0;
+    stretch_->SourceRows(row, run - row, first, last);
+    source_->Rows(first, last - first);
+    stretch_->MakeRows(row, run - row, [this](int sourceRow) { return source_->Rows(sourceRow, 1); },
+                       pixels_ + static_cast<std::size_t>(row) * width);
+    std::fill(ready_.begin() + row, ready_.begin() + run, true);
+    unread_ -= run - row;
+    row = run;
+  }
+  if (unread_ == 0) {
+    stretch_.reset();
+    source_.reset();
+    ready_ = {};
+  }
 }
 
 void TBitmap::Store::CloseFile() {

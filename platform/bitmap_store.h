@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/bitmap_stretch.h"
 #include "platform/bmp_decoder.h"
 #include "os/file.h"
 
@@ -18,6 +19,8 @@ class TBitmap::Store {
   explicit Store(DecodedBitmap&& decoded);
   // Rows are read through `fd`, the open file of `file`, when first needed.
   Store(BmpFile&& file, os::File&& fd);
+  // Rows are resampled from `source`'s, which is read as they are made.
+  Store(std::shared_ptr<Store> source, int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -27,6 +30,7 @@ class TBitmap::Store {
 
  private:
   void Fetch(int top, int count);
+  void Make(int top, int count);
   void CloseFile();
 
   int width_ = 0;
@@ -38,7 +42,9 @@ class TBitmap::Store {
   std::uint32_t* pixels_ = nullptr;
   std::optional<BmpFile> file_;
   os::File fd_;
-  std::vector<bool> ready_;  // by row, while the file is open
+  std::shared_ptr<Store> source_;
+  std::unique_ptr<BitmapStretch> stretch_;
+  std::vector<bool> ready_;  // by row, while the file is open or the source still needed
   int unread_ = 0;
 };
 

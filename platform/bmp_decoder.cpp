@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "os/memory.h"
+#include "platform/bitmap.h"
 #include "platform/sysutils.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -38,11 +39,11 @@ constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
 // Real encoders spend bytes on every row, so this only turns away headers that promise far more
 // picture than their stream could carry.
 constexpr std::uint64_t MaxRlePixelsPerByte = 255 * 255;
-// The most pixels a picture may decode to: 2^25, 128 MiB at 4 bytes a pixel. The window takes
-// the picture's size and is shown on one screen, and 8K UHD (7680 x 4320, 33.2 million pixels),
-// the largest common screen, fits within it; a larger picture could show no more than that, and
-// would only let a small compressed file demand gigabytes.
-constexpr std::int64_t MaxDecodedPixels = std::int64_t{1} << 25;
+// The most pixels a picture may decode to (MaxPicturePixels, 128 MiB at 4 bytes a pixel). The
+// window takes the picture's size and is shown on one screen, and 8K UHD (7680 x 4320, 33.2
+// million pixels), the largest common screen, fits within it; a larger picture could show no more
+// than that, and would only let a small compressed file demand gigabytes.
+constexpr std::int64_t MaxDecodedPixels = MaxPicturePixels;
 
 // Bounds-checked little-endian reads of the file: running past its end is the read error.
 class Bytes {

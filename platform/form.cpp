@@ -3,6 +3,7 @@
 #include "platform/form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/application.h"
@@ -18,7 +19,12 @@ TRect CentreOn(const TRect& screen, int width, int height) {
   return {left, top, width, height};
 }
 
-TForm::TForm(TComponent* owner) : TComponent(owner) {}
+TForm::TForm(TComponent* owner)
+    : TComponent(owner), scaleFactor_(std::max(1.0, backend::PrimaryScreenPixelsPerInch() / 96.0)) {}
+
+int TForm::ScaleValue(int designed) const {
+  return static_cast<int>(std::lround(designed * scaleFactor_));
+}
 
 // The window goes first; then the controls, which unregister themselves from this form.
 TForm::~TForm() {

@@ -34,6 +34,12 @@ class TForm : public TComponent {
   TFont Font;
   TNotifyEvent OnActivate;
 
+  // How much larger than designed the form is drawn: the primary screen's pixels per inch over
+  // the 96 that forms are designed at, taken when the form is created; never below 1.
+  double ScaleFactor() const { return scaleFactor_; }
+  // A designed size on this display: times ScaleFactor(), rounded half away from zero.
+  int ScaleValue(int designed) const;
+
   int Left() const { return left_; }
   int Top() const { return top_; }
   int Width() const { return width_; }
@@ -78,6 +84,7 @@ class TForm : public TComponent {
 
   std::unique_ptr<FormWindow> window_;
   std::vector<TControl*> controls_;
+  double scaleFactor_ = 1.0;
   TRect settled_;        // what settling has moved so far
   bool settling_ = false;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

@@ -14,7 +14,7 @@ PictureCover PicturesOver(const TForm& form, const TRect& area) {
   for (TControl* control : form.Controls()) {
     auto* image = dynamic_cast<TImage*>(control);
     if (!image) continue;
-    const TBitmap& bitmap = image->Picture.Bitmap();
+    const TBitmap& bitmap = image->Shown();
     const TRect shown = Intersection(
         Intersection({image->Left(), image->Top(), bitmap.Width(), bitmap.Height()}, image->BoundsRect()), area);
     if (shown.Empty()) continue;

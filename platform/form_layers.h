@@ -38,7 +38,8 @@ struct LabelPiece {
   TColor Background = clBtnFace;
 };
 
-// What the form's images show of `area`, each picture at its own size clipped to its image.
+// What the form's images show of `area`, each picture at its own size (or stretched to its
+// image's) and clipped to its image.
 PictureCover PicturesOver(const TForm& form, const TRect& area);
 
 // The bounds of all the form's labels together.

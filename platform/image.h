@@ -26,10 +26,19 @@ class TImage : public TControl {
  public:
   explicit TImage(TForm* owner) : TControl(owner), Picture(*this) {}
 
-  // Drawn at the image's top-left corner at its own size, clipped to the image's bounds.
+  // Drawn at the image's top-left corner at its own size, clipped to the image's bounds; or,
+  // with Stretch, resampled smoothly to the image's size.
   TPicture Picture;
+  bool Stretch = false;
+
+  // What the image draws from its top-left corner: the picture, or its stretched copy, made
+  // when first asked for at this size and kept until the picture or the size changes.
+  const TBitmap& Shown() const;
 
   void PictureChanged();
+
+ private:
+  mutable TBitmap stretched_;
 };
 
 }  // namespace platform

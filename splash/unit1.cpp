@@ -1,6 +1,7 @@
 // The splash window's start-up sequence, its event handlers and the poll they share.
 #include "splash/unit1.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "files/configuration.h"
 #include "files/launch_path.h"
+#include "files/scaled_picture.h"
 #include "files/status_file.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
@@ -57,22 +59,54 @@ void TForm1::LoadPicture(const std::string& pictureFile) {
   }
   // Any other failure of the load is about the file's content; it leaves the constructor.
   Image1->Picture.SetBitmap(*picture);
+  LoadScaledPicture(pictureFile);
 }
 
-// The window has no frame, so its whole area is the picture.
+// On a scaled display the picture is shown at its designed size times the scale. A file drawn
+// for the scale replaces it, as it is; failing that, a larger one, reduced to fit; failing that,
+// the picture itself is enlarged. Such files are only a better choice: one that cannot be opened
+// or read is passed over, and the picture's own failures stay as they were.
+void TForm1::LoadScaledPicture(const std::string& pictureFile) {
+  if (ScaleFactor() <= 1) return;
+  const int width = ScaleValue(Image1->Picture.Width()), height = ScaleValue(Image1->Picture.Height());
+  // Enlarged past the most a picture may hold, it would show no more than a screen can; it is
+  // shown as designed.
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > MaxPicturePixels) return;
+  for (const files::ScaledPictureName& scaled : files::ScaledPictureNames(pictureFile, ScaleFactor())) {
+    TBitmap drawn;
+    try {
+      drawn.LoadFromFile(scaled.Name);
+    } catch (const Exception&) {
+      continue;
+    }
+    if (drawn.Width() <= 0 || drawn.Height() <= 0) continue;
+    Image1->Picture.SetBitmap(drawn);
+    if (scaled.Exact) return;
+    break;
+  }
+  Image1->Stretch = true;
+  Image1->SetWidth(width);
+  Image1->SetHeight(height);
+}
+
+// The window has no frame, so its whole area is the picture: at its own size, or stretched to
+// the size its image was given for the display's scale.
 void TForm1::SizeToPicture() {
-  Image1->SetHeight(Image1->Picture.Height());
-  Image1->SetWidth(Image1->Picture.Width());
-  SetHeight(Image1->Picture.Height());
-  SetWidth(Image1->Picture.Width());
+  if (!Image1->Stretch) {
+    Image1->SetHeight(Image1->Picture.Height());
+    Image1->SetWidth(Image1->Picture.Width());
+  }
+  SetHeight(Image1->Height());
+  SetWidth(Image1->Width());
 }
 
-// Eight pixels from the left, its top twenty above the bottom edge. The width holds until the
-// caption next changes; then the label sizes itself to the text again.
+// Eight pixels from the left, its top twenty above the bottom edge, both times the display's
+// scale. The width holds until the caption next changes; then the label sizes itself to the
+// text again.
 void TForm1::PlaceLabel() {
-  Label1->SetLeft(8);
-  Label1->SetWidth(Width() - 8);
-  Label1->SetTop(Height() - 20);
+  Label1->SetLeft(ScaleValue(8));
+  Label1->SetWidth(Width() - ScaleValue(8));
+  Label1->SetTop(Height() - ScaleValue(20));
 }
 
 void TForm1::LaunchTarget(const std::string& targetProgram) {

@@ -38,6 +38,7 @@ class TForm1 : public platform::TForm, private files::SplashView {
 
   // The start-up sequence, one call per step.
   void LoadPicture(const std::string& pictureFile);
+  void LoadScaledPicture(const std::string& pictureFile);
   void SizeToPicture();
   void PlaceLabel();
   void LaunchTarget(const std::string& targetProgram);

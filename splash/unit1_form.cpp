@@ -13,24 +13,26 @@ void TForm1::LoadFormDescription() {
   FormStyle = fsStayOnTop;
   Position = poScreenCenter;
   Color = clBtnFace;
-  Font = TFont{"MS Sans Serif", -11, clWindowText};
-  SetLeft(289);
-  SetTop(114);
-  SetClientWidth(167);
-  SetClientHeight(87);
+  // Designed at 96 pixels per inch, every size is scaled to the display's, the font's included:
+  // 8 points, rasterised at the display's size.
+  Font = TFont{"MS Sans Serif", ScaleValue(-11), clWindowText};
+  SetLeft(ScaleValue(289));
+  SetTop(ScaleValue(114));
+  SetClientWidth(ScaleValue(167));
+  SetClientHeight(ScaleValue(87));
   OnActivate = [this](TObject* sender) { FormActivate(sender); };
 
   Image1 = new TImage(this);
   Image1->SetLeft(0);
   Image1->SetTop(0);
-  Image1->SetWidth(161);
-  Image1->SetHeight(81);
+  Image1->SetWidth(ScaleValue(161));
+  Image1->SetHeight(ScaleValue(81));
 
   Label1 = new TLabel(this);
-  Label1->SetLeft(8);
-  Label1->SetTop(48);
-  Label1->SetWidth(56);
-  Label1->SetHeight(13);
+  Label1->SetLeft(ScaleValue(8));
+  Label1->SetTop(ScaleValue(48));
+  Label1->SetWidth(ScaleValue(56));
+  Label1->SetHeight(ScaleValue(13));
   // Set after the bounds, so that the label sizes itself to the text once loaded.
   Label1->SetCaption("Loading . . .");
   Label1->Transparent = true;

@@ -23,6 +23,8 @@ std::unique_ptr<FormWindow> CreateFormWindow(TForm& form, const std::string& tit
 
 TRect PrimaryScreenBounds() { return null::PrimaryScreenBounds(); }
 
+double PrimaryScreenPixelsPerInch() { return null::Configuration().PixelsPerInch; }
+
 void RunMessageLoop(const std::function<bool()>& done) { null::RunMessageLoop(done); }
 
 void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {

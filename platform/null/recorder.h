@@ -25,6 +25,7 @@ struct Setup {
   // Thrown by Connect when not empty, as a window system that is not there would.
   std::string ConnectError;
   TRect Screen{0, 0, 1280, 1024};
+  double PixelsPerInch = 96;
   // Told each line as it is recorded, on the loop's thread: what a user looking at the screen
   // would react to.
   std::function<void(const std::string& line)> Watch;

@@ -25,6 +25,8 @@ std::unique_ptr<FormWindow> CreateFormWindow(TForm& form, const std::string& tit
 
 TRect PrimaryScreenBounds() { return win32::PrimaryScreenBounds(); }
 
+double PrimaryScreenPixelsPerInch() { return win32::PixelsPerInch(); }
+
 void RunMessageLoop(const std::function<bool()>& done) { win32::RunMessageLoop(done); }
 
 void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {

@@ -9,4 +9,9 @@ namespace platform::win32 {
 // not subtracted.
 TRect PrimaryScreenBounds();
 
+// The primary monitor's pixels per inch as Windows scales it for this (per-monitor aware)
+// program: GetDpiForMonitor where the system has it (8.1 on), else GetDpiForSystem (10 from
+// 1607), else the screen's LOGPIXELSX.
+double PixelsPerInch();
+
 }  // namespace platform::win32

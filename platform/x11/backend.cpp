@@ -42,6 +42,11 @@ TRect PrimaryScreenBounds() {
   return display ? x11::PrimaryScreenBounds(display) : TRect{};
 }
 
+double PrimaryScreenPixelsPerInch() {
+  Display* display = x11::Connection();
+  return display ? x11::PixelsPerInch(display) : 96;
+}
+
 void RunMessageLoop(const std::function<bool()>& done) { x11::RunUntil(done, true); }
 
 void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {

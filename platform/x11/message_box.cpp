@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -24,21 +25,34 @@ using backend::MessageIcon;
 
 namespace {
 
-// Layout in pixels.
-constexpr int Margin = 16;
-constexpr int IconSize = 32;
-constexpr int IconGap = 12;
-constexpr int MaxTextWidth = 480;
-constexpr int MinTextWidth = 120;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 23;
 constexpr TColor StopRed = 0xD0312D;
 constexpr TColor ButtonFace = 0xE1E1E1;
 constexpr TColor FocusFrame = 0x0078D7;
 
-const TFont& BoxFont() {
-  static const TFont font;
-  return font;
+// The box's sizes in pixels at 96 pixels per inch, and its font, both scaled to the display's as
+// a form is.
+struct Layout {
+  explicit Layout(double scale)
+      : Margin(Scaled(16, scale)),
+        IconSize(Scaled(32, scale)),
+        IconGap(Scaled(12, scale)),
+        MaxTextWidth(Scaled(480, scale)),
+        MinTextWidth(Scaled(120, scale)),
+        ButtonWidth(Scaled(75, scale)),
+        ButtonHeight(Scaled(23, scale)),
+        CrossWidth(Scaled(3, scale)),
+        CrossInset(Scaled(10, scale)) {
+    Font.Height = Scaled(Font.Height, scale);
+  }
+  static int Scaled(int designed, double scale) { return static_cast<int>(std::lround(designed * scale)); }
+
+  int Margin, IconSize, IconGap, MaxTextWidth, MinTextWidth, ButtonWidth, ButtonHeight, CrossWidth, CrossInset;
+  TFont Font;
+};
+
+const Layout& BoxLayout(Display* display) {
+  static const Layout layout(std::max(1.0, PixelsPerInch(display) / 96));
+  return layout;
 }
 
 // Whether bytes [begin, end) are wider than `maxWidth`, measuring no further than needed: a word
@@ -123,7 +137,9 @@ std::vector<DisplayText> WrapLines(const TextFont& font, const std::string& utf8
 class MessageBox : public EventTarget {
  public:
   MessageBox(Display* display, const std::string& title, const std::string& text, MessageIcon icon)
-      : display_(display), icon_(icon), font_(FontFor(BoxFont())) {
+      : display_(display), icon_(icon), layout_(BoxLayout(display)), font_(FontFor(layout_.Font)) {
+    const auto& [Margin, IconSize, IconGap, MaxTextWidth, MinTextWidth, ButtonWidth, ButtonHeight, CrossWidth,
+                 CrossInset, Font] = layout_;
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
     lineHeight_ = font_.Ascent() + font_.Descent() + 2;
     // The whole box fits on the primary screen, however long the text: on a small screen the
@@ -243,9 +259,9 @@ class MessageBox : public EventTarget {
     Pixmap canvas = XCreatePixmap(display_, window_, width_, height_, visual.Depth);
     XSetForeground(display_, gc_, PixelOf(display_, clBtnFace));
     XFillRectangle(display_, canvas, gc_, 0, 0, width_, height_);
-    if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, Margin, Margin);
+    if (icon_ == MessageIcon::Stop) PaintStopSign(canvas, layout_.Margin, layout_.Margin);
     XftDraw* draw = XftDrawCreate(display_, canvas, visual.Kind, visual.Map);
-    int y = Margin;
+    int y = layout_.Margin;
     for (const DisplayText& line : lines_) {
       DrawLine({draw, canvas, gc_}, font_, clWindowText, textLeft_, y, line, width_);
       y += lineHeight_;
@@ -267,18 +283,20 @@ class MessageBox : public EventTarget {
 
   // A red disc with a white cross, the usual sign of an error.
   void PaintStopSign(Drawable target, int x, int y) {
+    const int size = layout_.IconSize;
     XSetForeground(display_, gc_, PixelOf(display_, StopRed));
-    XFillArc(display_, target, gc_, x, y, IconSize, IconSize, 0, 360 * 64);
+    XFillArc(display_, target, gc_, x, y, size, size, 0, 360 * 64);
     XSetForeground(display_, gc_, PixelOf(display_, clWhite));
-    XSetLineAttributes(display_, gc_, 3, LineSolid, CapRound, JoinRound);
-    const int inset = 10;
-    XDrawLine(display_, target, gc_, x + inset, y + inset, x + IconSize - inset, y + IconSize - inset);
-    XDrawLine(display_, target, gc_, x + IconSize - inset, y + inset, x + inset, y + IconSize - inset);
+    XSetLineAttributes(display_, gc_, layout_.CrossWidth, LineSolid, CapRound, JoinRound);
+    const int inset = layout_.CrossInset;
+    XDrawLine(display_, target, gc_, x + inset, y + inset, x + size - inset, y + size - inset);
+    XDrawLine(display_, target, gc_, x + size - inset, y + inset, x + inset, y + size - inset);
     XSetLineAttributes(display_, gc_, 0, LineSolid, CapButt, JoinMiter);
   }
 
   Display* display_;
   MessageIcon icon_;
+  const Layout& layout_;
   TextFont font_;
   std::vector<DisplayText> lines_;
   int lineHeight_ = 0, width_ = 0, height_ = 0, textLeft_ = 0;
@@ -296,7 +314,7 @@ namespace platform::x11 {
 
 void ShowMessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
   Display* display = Connection();
-  if (!display || !FontFor(BoxFont())) {
+  if (!display || !FontFor(BoxLayout(display).Font)) {
     const DisplayText shown = ToDisplayText(text, Accelerators::Literal);
     std::fprintf(stderr, "%s\n", shown.Utf8.c_str());
     return;

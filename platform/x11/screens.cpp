@@ -5,7 +5,9 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/randr.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,20 @@ TRect PrimaryScreenBounds(Display* display) {
   }
   if (level >= 103 && PrimaryOutput(connection, root, found)) return found;
   return bounds;
+}
+
+double PixelsPerInch(Display* display) {
+  constexpr double Designed = 96;
+  // Xft's own lookup, so the scale and Xft's idea of a point always agree; the resources it
+  // parses are those the connection already fetched.
+  const char* value = XGetDefault(display, "Xft", "dpi");
+  if (!value) return Designed;
+  while (*value == ' ' || *value == '\t') ++value;
+  double dpi = 0;
+  const char* end = value + std::strlen(value);
+  const auto [rest, error] = std::from_chars(value, end, dpi);
+  if (error != std::errc() || rest == value || !(dpi > 0) || dpi > 100000) return Designed;
+  return dpi;
 }
 
 }  // namespace platform::x11

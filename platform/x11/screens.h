@@ -16,4 +16,9 @@ void AskForScreens(Display* display);
 // else the whole X screen. Panels and taskbars are not subtracted.
 TRect PrimaryScreenBounds(Display* display);
 
+// The pixels per inch the desktop asks text to be drawn at: the Xft.dpi resource, as Xft itself
+// reads it (GNOME, KDE and Xfce set it when the user scales the desktop); 96 without it, or
+// where it is no positive number.
+double PixelsPerInch(Display* display);
+
 }  // namespace platform::x11

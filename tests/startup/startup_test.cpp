@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "main/lumivel_main.h"
 #include "os/path.h"
 #include "platform/null/recorder.h"
+#include "splash/unit1.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -288,5 +291,104 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1, true, true, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// On a scaled display: which picture is shown, at what size, and where the label goes. The
+// picture is 40 x 30 of one colour; the files beside it of others, so the colour says which one
+// the window shows, and sizes that are not the scale's multiple say whether it was taken as it is.
+struct ScaleCase {
+  const char* name;
+  double dpi;
+  std::vector<std::tuple<std::string, int, int, std::uint32_t>> beside;  // name, size, colour
+  std::vector<std::string> unusable;  // beside it too, but no picture: garbage, or a folder
+  int width, height;                  // the window's
+  std::uint32_t shown;                // the colour in the middle of the window
+  int fontHeight;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::uint32_t Designed = 0xFF204060, ForTwo = 0xFFC08000, ForTwoAndAHalf = 0xFF00A0A0;
+
+class DisplayScaleTest : public StartupTest, public ::testing::WithParamInterface<ScaleCase> {
+ protected:
+  static void Write(const std::string& name, int width, int height, std::uint32_t colour) {
+    const auto bytes = testsupport::Bitmap24(width, height, [colour](int, int) { return colour & 0xFFFFFF; });
+    Spill(name, std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+TEST_P(DisplayScaleTest, ShowsThePictureForTheScaleAndScalesTheLayout) {
+  const ScaleCase& c = GetParam();
+  platform::null::Configuration().PixelsPerInch = c.dpi;
+  Write("splash.bmp", 40, 30, Designed);
+  for (const auto& [name, width, height, colour] : c.beside) Write(name, width, height, colour);
+  for (const std::string& name : c.unusable) {
+    if (name.back() == '/') {
+      fs::create_directory(name.substr(0, name.size() - 1));
+    } else {
+      Spill(name, "this is no picture at all");
+    }
+  }
+  Configure("splash.bmp", ThisProgram(), "Starting up");
+  Spill(TargetModeFile, "record");
+  std::uint32_t shown = 0;
+  int fontHeight = 0;
+  platform::null::Configuration().Watch = [&](const std::string& line) {
+    if (line != "map") return;
+    const platform::TBitmap& picture = splash::Form1->Image1->Shown();
+    shown = picture.Pixel(picture.Width() / 2, picture.Height() / 2);
+    fontHeight = splash::Form1->Font.Height;
+    fs::remove("waiting.tmp");
+  };
+
+  EXPECT_EQ(RunProgram(), 0) << Journal();
+
+  const int left = (1280 - c.width) / 2, top = (1024 - c.height) / 2;
+  const int labelLeft = static_cast<int>(std::lround(8 * std::max(1.0, c.dpi / 96)));
+  const int labelTop = c.height - static_cast<int>(std::lround(20 * std::max(1.0, c.dpi / 96)));
+  EXPECT_TRUE(Recorded("place " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(c.width) +
+                       " " + std::to_string(c.height)))
+      << Journal();
+  EXPECT_TRUE(Recorded("label \"Starting up\" " + std::to_string(labelLeft) + " " + std::to_string(labelTop)))
+      << Journal();
+  EXPECT_EQ(shown, c.shown);
+  EXPECT_EQ(fontHeight, c.fontHeight);
+  EXPECT_FALSE(RecordedWith("box")) << Journal();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, DisplayScaleTest,
+    ::testing::Values(
+        ScaleCase{"At96NothingIsLookedFor", 96, {{"splash@2x.bmp", 82, 62, ForTwo}}, {}, 40, 30, Designed, -11},
+        ScaleCase{"BelowOneCountsAsOne", 72, {}, {}, 40, 30, Designed, -11},
+        ScaleCase{"At192WithoutFilesThePictureIsEnlarged", 192, {}, {}, 80, 60, Designed, -22},
+        ScaleCase{"At192TheFileForTwoIsShownAtItsOwnSize", 192,
+                  {{"splash@2x.bmp", 82, 62, ForTwo}, {"splash@250pct.bmp", 100, 75, ForTwoAndAHalf}}, {}, 82, 62,
+                  ForTwo, -22},
+        ScaleCase{"At192TwoHundredPercentIsTheSame", 192, {{"splash@200pct.bmp", 82, 62, ForTwo}}, {}, 82, 62, ForTwo,
+                  -22},
+        ScaleCase{"At192ALargerFileIsReducedToFit", 192, {{"splash@250pct.bmp", 100, 75, ForTwoAndAHalf}}, {}, 80, 60,
+                  ForTwoAndAHalf, -22},
+        ScaleCase{"At192AnUnusableFileIsPassedOver", 192, {{"splash@300pct.bmp", 120, 90, ForTwoAndAHalf}},
+                  {"splash@2x.bmp", "splash@200pct.bmp/", "splash@250pct.bmp"}, 80, 60, ForTwoAndAHalf, -22},
+        ScaleCase{"At144TheFileForTwoIsReducedToOneAndAHalf", 144, {{"splash@2x.bmp", 80, 60, ForTwo}}, {}, 60, 45,
+                  ForTwo, -17},
+        ScaleCase{"At120WithoutFilesThePictureIsEnlarged", 120, {}, {}, 50, 38, Designed, -14}),
+    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+
+// The picture's own failures are what they are at 96, whatever is beside it.
+TEST_F(StartupTest, AtAnyScaleAMissingPictureFailsAsItDoesUnscaled) {
+  platform::null::Configuration().PixelsPerInch = 192;
+  Spill("missing@2x.bmp", Slurp("picture.bmp"));
+  Configure("missing.bmp", ThisProgram(), "Starting up");
+  Spill(TargetModeFile, "record");
+
+  EXPECT_EQ(RunProgram(), 1) << Journal();
+
+  EXPECT_TRUE(Recorded("box \"Lumivel\" none: Cannot open file missing.bmp.\n\nThe file path, its name, or its "
+                       "extension may be invalid or they don't exist."))
+      << Journal();
+  EXPECT_FALSE(RecordedWith("window")) << Journal();
+}
 
 }  // namespace
