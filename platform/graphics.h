@@ -16,6 +16,10 @@ struct TFont {
   std::string Name = "MS Sans Serif";
   int Height = -11;  // negative: the character height in pixels, without internal leading
   TColor Color = clWindowText;
+  // The display's pixels per inch the height was scaled for. Above 96 the text is to be
+  // rasterised at that size: a backend whose face comes in fixed bitmap sizes only picks an
+  // outline one instead.
+  int PixelsPerInch = 96;
   int PixelSize() const { return Height < 0 ? -Height : Height; }
 };
 

@@ -15,7 +15,7 @@ void TForm1::LoadFormDescription() {
   Color = clBtnFace;
   // Designed at 96 pixels per inch, every size is scaled to the display's, the font's included:
   // 8 points, rasterised at the display's size.
-  Font = TFont{"MS Sans Serif", ScaleValue(-11), clWindowText};
+  Font = TFont{"MS Sans Serif", ScaleValue(-11), clWindowText, ScaleValue(96)};
   SetLeft(ScaleValue(289));
   SetTop(ScaleValue(114));
   SetClientWidth(ScaleValue(167));

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/label_measure.h"
@@ -44,17 +45,30 @@ HDC MeasuringDC() {
 
 }  // namespace
 
+namespace {
+
+// MS Sans Serif is a bitmap face in a few sizes only: scaled, the mapper would give the nearest
+// one, too small and coarse. Microsoft Sans Serif is its outline design, in every Windows since
+// 2000 (Wine substitutes an outline sans of its own).
+std::string OutlineFace(const std::string& name) {
+  return name == "MS Sans Serif" ? "Microsoft Sans Serif" : name;
+}
+
+}  // namespace
+
 HFONT FontFor(const TFont& font) {
-  static std::map<std::pair<std::string, int>, HFONT> created;
-  const auto key = std::make_pair(font.Name, font.Height);
+  static std::map<std::tuple<std::string, int, int>, HFONT> created;
+  const auto key = std::make_tuple(font.Name, font.Height, font.PixelsPerInch);
   const auto found = created.find(key);
   if (found != created.end()) return found->second;
+  const bool scaled = font.PixelsPerInch > 96;
+  const std::string face = scaled ? OutlineFace(font.Name) : font.Name;
   // CreateFontA: a negative height asks for that character height (the cell without its
   // internal leading), as TFont's Height means it. The font mapper picks the closest face when
   // there is no exact one; null only when the system cannot create a font at all.
   const HFONT made = CreateFontA(font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+                                 scaled ? OUT_TT_ONLY_PRECIS : OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
   if (!made) throw Exception("Cannot create the font " + font.Name);
   created.emplace(key, made);
   return made;
