@@ -27,7 +27,7 @@ std::string InsertBeforeExtension(const std::string& picture, const std::string&
   std::size_t nameStart = 0;
   for (std::size_t i = picture.size(); i > 0; --i) {
     const char c = picture[i - 1];
-    if (c == '/' || std::strchr(os::PathDelimiters, c)) {
+    if (c == '/' || (c != '\0' && std::strchr(os::PathDelimiters, c))) {
       nameStart = i;
       break;
     }

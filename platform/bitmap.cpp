@@ -69,7 +69,7 @@ const std::uint32_t* TBitmap::Rows(int top, int count) const {
 
 TBitmap TBitmap::Stretched(int width, int height) const {
   TBitmap stretched;
-  if (!store_ || width_ <= 0 || height_ <= 0) return stretched;
+  if (!store_ || width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0) return stretched;
   stretched.store_ = std::make_shared<Store>(store_, width, height);
   stretched.width_ = width;
   stretched.height_ = height;
