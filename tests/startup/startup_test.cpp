@@ -354,6 +354,8 @@ TEST_P(DisplayScaleTest, ShowsThePictureForTheScaleAndScalesTheLayout) {
   EXPECT_EQ(shown, c.shown);
   EXPECT_EQ(fontHeight, c.fontHeight);
   EXPECT_FALSE(RecordedWith("box")) << Journal();
+  // The target outlives the splash here; its folder must outlive the target.
+  EXPECT_TRUE(TargetRan());
 }
 
 INSTANTIATE_TEST_SUITE_P(
