@@ -135,6 +135,7 @@ constexpr int BandRows = 28;
 struct Picture {
   int Width = 0, Height = 0;
   std::vector<std::uint32_t> Rgb;  // top-down rows, 0xRRGGBB
+  int Band = BandRows;             // rows of the light band; more in a picture enlarged for a scale
   std::uint32_t At(int x, int y) const { return Rgb[static_cast<std::size_t>(y) * Width + x]; }
 };
 
@@ -493,8 +494,11 @@ struct Rect {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-// The label's band in window coordinates: rows height-20 .. height-7, x 8 .. 79.
-inline Rect LabelBand(const Picture& p, int right = 80) { return {8, p.Height - 20, right - 8, 14}; }
+// The label's band in window coordinates: rows height-20 .. height-7, x 8 .. 79; on a display at
+// an integer `scale`, where the label's place and its text grow with it, all of it times the scale.
+inline Rect LabelBand(const Picture& p, int right = 80, int scale = 1) {
+  return {8 * scale, p.Height - 20 * scale, (right - 8) * scale, 14 * scale};
+}
 
 // Luminance below this is text: the light band and the gradient never go that dark there.
 constexpr unsigned DarkBelow = 96;
@@ -666,7 +670,7 @@ inline bool PictureShown(ScreenWatch& screen, Window window, const Picture& p) {
 
 // The picture's last rows, above the light band: where a picture sent from the top ends.
 inline bool PictureComplete(ScreenWatch& screen, Window window, const Picture& p) {
-  return PatchShown(screen, window, p, {p.Width - 20, p.Height - BandRows - 20, 16, 16});
+  return PatchShown(screen, window, p, {p.Width - 20, p.Height - p.Band - 20, 16, 16});
 }
 
 struct Shown {
@@ -682,8 +686,9 @@ constexpr double PollMs = 0.25;
 
 // Waits for `child`'s window to be mapped and then to show the picture and the label together,
 // and the picture's last rows; with `owner`, for the window of that process (see WaitForMap).
+// `labelScale` is the scale the program places its label at (see LabelBand).
 inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p, double timeoutMs = 10000,
-                            pid_t owner = 0) {
+                            pid_t owner = 0, int labelScale = 1) {
   Shown s;
   const double deadline = NowMs() + timeoutMs;
   const auto mapped = screen.WaitForMap(child, deadline, s.Why, owner);
@@ -702,7 +707,7 @@ inline Shown WaitUntilShown(ScreenWatch& screen, Child& child, const Picture& p,
     s.Why = "the window does not fit on the screen: start the server with a bigger one (scripts/virtual-display WxHx24)";
     return s;
   }
-  const Rect band = LabelBand(p);
+  const Rect band = LabelBand(p, 80, labelScale);
   while (NowMs() < deadline) {
     if (std::isnan(s.PictureAt) && PictureShown(screen, s.Client, p)) s.PictureAt = NowMs();
     if (!std::isnan(s.PictureAt) && std::isnan(s.LabelAt) && LabelDrawn(screen.Grab(s.Client, band)))

@@ -19,8 +19,15 @@
 // counts them too, run by run. --round-trip-trace lists each program's waits in its first such
 // run, with the request each waited on.
 //
+// With --scale 2, the display is at twice the designed scale for every run: the root's
+// RESOURCE_MANAGER holds "Xft.dpi:\t192\n", as xrdb would leave it, and what it held before comes
+// back afterwards. Lumivel then runs twice over, with the picture alone (it enlarges it) and with
+// an @2x file beside it (shown as it is); the baseline and the floor are given that @2x file. The
+// @2x file holds the very pixels Lumivel's enlargement makes, so every program ends on the same
+// picture and only the way there differs.
+//
 // usage: bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]
-//                      [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]
+//                      [--scale 2] [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]
 //                      [--baseline-arg ARG]...
 //        bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]
 //                      [--baseline-arg ARG]...
@@ -49,6 +56,11 @@ struct Program {
   std::string Path;  // absolute
   bool IsLumivel;    // lumivel writes the status file itself; the Win32 baseline needs one given
   std::vector<std::string> Arguments{};
+  // Natively: the folder it runs in when not the shared one, the picture it ends on when not the
+  // one generated, and the scale it places its label at.
+  const RunDir* Dir = nullptr;
+  const bench::Picture* Shows = nullptr;  // qualified: a member below is named Picture
+  int LabelScale = 1;
   std::vector<double> Mapped{}, Picture{}, Label{}, Complete{};  // ms from exec
   std::vector<double> CpuMs{}, ServerMs{}, HwmKb{};
   std::vector<std::string> Failures{};
@@ -155,7 +167,8 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
              bool record, bool cold, const Through& through = {}) {
   std::optional<RunDir> own;
   if (wine) own.emplace(program.Path, wine->Target, picture);
-  const RunDir& dir = wine ? *own : *shared;
+  const RunDir& dir = wine ? *own : program.Dir ? *program.Dir : *shared;
+  const Picture& shows = program.Shows ? *program.Shows : picture;
   dir.RemoveStatusFile();
   if (wine && !program.IsLumivel) dir.WriteStatusFile();
   std::vector<std::string> argv;
@@ -174,7 +187,8 @@ void RunOnce(ScreenWatch& screen, const RunDir* shared, const Wine* wine, const 
   if (through.Proxy && !through.Proxy->Log().empty()) ReadLog(through.Proxy->Log(), logged);  // skips what came before
   Child child(argv, dir.Path(), environment);
   // A first start in a prefix takes seconds under Wine; the warm-up runs absorb it.
-  const Shown shown = WaitUntilShown(screen, child, picture, wine ? 30000 : 10000, wine ? child.Pid() : 0);
+  const Shown shown =
+      WaitUntilShown(screen, child, shows, wine ? 30000 : 10000, wine ? child.Pid() : 0, program.LabelScale);
   long hwm = -1;
   double cpu = NAN, server = NAN;
   if (shown.Ok) {
@@ -278,6 +292,89 @@ std::string LabelFontFile() {
   return file;
 }
 
+// The picture enlarged to twice its size as Lumivel enlarges it for a display at scale 2: a
+// triangle filter across, then down, output pixel i centred on source (i + 0.5) / 2, so that it
+// takes 3/4 of its nearer source pixel and 1/4 of the next one, each pass rounded to 8 bits (in 14
+// fraction bits, which for these weights is exactly (a + 3 b + 2) / 4, truncated); the outermost
+// rows and columns have no next pixel and take their own whole. Written here rather than taken
+// from Lumivel, so that agreeing with its pixels is a check on both.
+Picture Enlarge2x(const Picture& p) {
+  const auto pass = [](std::uint32_t far, std::uint32_t near) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      out |= (((far >> shift & 0xFF) + 3 * (near >> shift & 0xFF) + 2) >> 2) << shift;
+    return out;
+  };
+  // Output i of a line of n source pixels, read through `at`.
+  const auto sample = [&pass](int i, int n, const auto& at) {
+    const int near = i / 2;
+    if (i == 0 || i == 2 * n - 1) return at(near);
+    return pass(at(i % 2 ? near + 1 : near - 1), at(near));
+  };
+  const int w = p.Width, h = p.Height;
+  std::vector<std::uint32_t> across(static_cast<std::size_t>(2 * w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 2 * w; ++x)
+      across[static_cast<std::size_t>(y) * 2 * w + x] = sample(x, w, [&](int sx) { return p.At(sx, y); });
+  Picture big{2 * w, 2 * h, std::vector<std::uint32_t>(static_cast<std::size_t>(4) * w * h), 2 * p.Band};
+  for (int y = 0; y < 2 * h; ++y)
+    for (int x = 0; x < 2 * w; ++x)
+      big.Rgb[static_cast<std::size_t>(y) * 2 * w + x] =
+          sample(y, h, [&](int sy) { return across[static_cast<std::size_t>(sy) * 2 * w + x]; });
+  return big;
+}
+
+// The root window's RESOURCE_MANAGER, which Xlib reads when a program connects (Xft.dpi among
+// it), replaced for as long as this lives and put back as it was after, or deleted if there was
+// none; a connection that opens meanwhile sees only `text`.
+class RootResources {
+ public:
+  RootResources(Display* display, const std::string& text) : display_(display) {
+    had_ = Read(old_);
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(display_, False);
+  }
+  ~RootResources() {
+    if (had_)
+      XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(old_.data()), static_cast<int>(old_.size()));
+    else
+      XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+    XSync(display_, False);
+  }
+  RootResources(const RootResources&) = delete;
+  RootResources& operator=(const RootResources&) = delete;
+
+  bool HadBefore() const { return had_; }
+
+  // What the server holds now, with tabs and line feeds written out, for the header.
+  std::string Shown() const {
+    std::string now, text;
+    if (!Read(now)) return "(none)";
+    for (const char c : now) text += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return "\"" + text + "\"";
+  }
+
+ private:
+  bool Read(std::string& out) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool got = XGetWindowProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, 0, 1L << 24,
+                                        False, XA_STRING, &type, &format, &items, &after, &data) == Success &&
+                     type == XA_STRING && format == 8;
+    if (got) out.assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return got;
+  }
+
+  Display* display_;
+  bool had_ = false;
+  std::string old_;
+};
+
 // The order of run `i`: rotated by one each run and reversed every other round, which for two
 // programs is A B, B A, B A, A B: none always runs first or right after the same other.
 std::vector<std::size_t> Order(int i, std::size_t n) {
@@ -292,12 +389,12 @@ std::vector<std::size_t> Order(int i, std::size_t n) {
 int main(int argc, char** argv) {
   const char* usage =
       "bench_startup LUMIVEL BASELINE [--floor FLOOR [--floor-font FILE]] [--runs N] [--size WxH] [--cold]\n"
-      "                     [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]\n"
+      "                     [--scale 2] [--delay-us N [--round-trips M [--round-trip-runs K] [--round-trip-trace]]]\n"
       "                     [--baseline-arg ARG]...\n"
       "       bench_startup --wine LOADER --target TARGET.exe LUMIVEL.exe BASELINE.exe [--runs N] [--size WxH]\n"
       "                     [--baseline-arg ARG]...";
   std::vector<std::string> paths;
-  int runs = 25, width = 400, height = 300, roundTripRuns = 9;
+  int runs = 25, width = 400, height = 300, roundTripRuns = 9, scale = 1;
   std::optional<Wine> wine;
   std::string target, floor, floorFont;
   std::vector<std::string> baselineArguments;
@@ -313,6 +410,8 @@ int main(int argc, char** argv) {
       wine = Wine{argv[++i], {}};
     else if (arg == "--cold")
       cold = true;
+    else if (arg == "--scale" && i + 1 < argc)
+      scale = std::atoi(argv[++i]);
     else if (arg == "--target" && i + 1 < argc)
       target = argv[++i];
     else if (arg == "--baseline-arg" && i + 1 < argc)
@@ -338,6 +437,9 @@ int main(int argc, char** argv) {
   // The floor and the proxy are native only; the count needs two delays, both well above the
   // local times' noise.
   if (wine && (!floor.empty() || delayUs > 0)) Usage(usage);
+  // Only the enlargement by two is reproduced here (Enlarge2x); under Wine the scale is not the
+  // X server's to give.
+  if (scale != 1 && (scale != 2 || wine)) Usage(usage);
   if (delayUs < 0 || (slowDelayUs > 0 && (delayUs <= 0 || slowDelayUs <= delayUs)) || roundTripRuns < 1 ||
       (tripTrace && slowDelayUs <= 0))
     Usage(usage);
@@ -359,6 +461,32 @@ int main(int argc, char** argv) {
   std::vector<Program> programs{{"lumivel", std::filesystem::absolute(paths[0]).string(), true},
                                 {"baseline", std::filesystem::absolute(paths[1]).string(), false, baselineArguments}};
   if (!floor.empty()) programs.push_back({"floor", std::filesystem::absolute(floor).string(), false, {floorFont}});
+  // At scale 2: a second folder with the @2x file beside the picture, that file given to the
+  // programs that do not scale, and the resources set before the first of them connects.
+  Picture enlarged;
+  std::optional<RunDir> drawn;
+  std::string drawnFile;
+  std::optional<RootResources> resources;
+  if (scale == 2) {
+    enlarged = Enlarge2x(picture);
+    drawn.emplace(paths[0], picture);
+    drawnFile = drawn->Path() + "/LumivelBackgroundPicture@2x.bmp";
+    WriteBmp(enlarged, drawnFile);
+    Program withFile = programs[0];
+    withFile.Name = "lumivel@2x";
+    withFile.Dir = &*drawn;
+    programs.insert(programs.begin() + 1, withFile);
+    for (Program& p : programs) {
+      p.Shows = &enlarged;
+      if (p.IsLumivel) {
+        p.LabelScale = 2;
+      } else {
+        p.Dir = &*drawn;
+        p.Arguments.push_back(drawnFile);
+      }
+    }
+    resources.emplace(screen.Get(), "Xft.dpi:\t192\n");
+  }
   const int warmUps = wine ? 2 : 1;
   std::optional<DelayProxy> proxy, slowProxy;
   std::string slowLog;
@@ -375,16 +503,30 @@ int main(int argc, char** argv) {
     std::printf("target:       %s as Demo.exe, a fresh folder for every run\n", wine->Target.c_str());
     std::printf("found by:     _NET_WM_PID of the window mapped, or of a child of the frame mapped\n");
   } else {
-    PrintHeader(floor.empty() ? "start-up: exec to picture + label on screen, lumivel vs minimal baseline"
-                              : "start-up: exec to picture + label on screen, lumivel vs minimal baseline vs floor",
+    PrintHeader(std::string(floor.empty() ? "start-up: exec to picture + label on screen, lumivel vs minimal baseline"
+                                          : "start-up: exec to picture + label on screen, lumivel vs minimal baseline vs floor") +
+                    (scale == 2 ? ", display scale 2" : ""),
                 screen.Get(), width, height);
+  }
+  if (scale == 2) {
+    std::printf("scale:        2: the root's RESOURCE_MANAGER %s during the runs (%s after)\n",
+                resources->Shown().c_str(), resources->HadBefore() ? "put back as it was" : "deleted");
+    std::printf("shown:        %dx%d by every program: the picture enlarged as Lumivel enlarges it, also the content\n"
+                "              of LumivelBackgroundPicture@2x.bmp\n",
+                enlarged.Width, enlarged.Height);
+    std::printf("lumivel:      the %dx%d picture alone, enlarged by Lumivel\n", width, height);
+    std::printf("lumivel@2x:   the picture with LumivelBackgroundPicture@2x.bmp beside it, shown as it is\n");
+    std::printf("unscaled:     %s, given LumivelBackgroundPicture@2x.bmp; %s 11 px at x 8, top at height-20\n",
+                floor.empty() ? "the baseline" : "the baseline and the floor", floor.empty() ? "its label" : "their labels");
+    std::printf("label band:   Lumivel's rows height-40 .. height-13, x 16 .. 159; the others' rows height-20 .. height-7,\n"
+                "              x 8 .. 79\n");
   }
   if (!baselineArguments.empty()) {
     std::string joined;
     for (const std::string& a : baselineArguments) joined += " " + a;
     std::printf("baseline run with:%s\n", joined.c_str());
   }
-  if (!floor.empty()) std::printf("floor:        %s, font %s\n", programs[2].Path.c_str(), floorFont.c_str());
+  if (!floor.empty()) std::printf("floor:        %s, font %s\n", programs.back().Path.c_str(), floorFont.c_str());
   if (proxy)
     std::printf("X link:       every program through bench_xdelay, %.3f ms each way (the bench itself direct)\n",
                 static_cast<double>(delayUs) / 1e3);
@@ -426,10 +568,33 @@ int main(int argc, char** argv) {
   PrintRow(wine ? "own CPU ms by then (threads)" : "own CPU ms by then (schedstat)", Column(programs, &Program::CpuMs));
   if (wine) PrintRow("wineserver CPU ms by then", Column(programs, &Program::ServerMs));
   const std::vector<Summary> pictures = Column(programs, &Program::Picture);
-  std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n",
-              pictures[0].Median / pictures[1].Median);
-  std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n", labels[0].Median / labels[1].Median);
-  if (programs.size() == 3) {
+  if (scale == 2) {
+    const std::vector<Summary> completes = Column(programs, &Program::Complete);
+    // Indices by the order the programs were set up in: lumivel, lumivel@2x, baseline, floor.
+    const auto ratios = [&](const char* what, const std::vector<Summary>& row, std::size_t over, std::size_t count) {
+      std::printf("  %-55s", ("ratio of medians to the " + programs[over].Name + ", " + what + ":").c_str());
+      for (std::size_t i = 0; i < count; ++i)
+        std::printf("   %s %.2f", programs[i].Name.c_str(), row[i].Median / row[over].Median);
+      std::printf("\n");
+    };
+    std::printf("\n");
+    ratios("picture on screen", pictures, 2, 2);
+    ratios("picture + label", labels, 2, 2);
+    if (programs.size() == 4) {
+      ratios("picture on screen", pictures, 3, 3);
+      ratios("picture + label", labels, 3, 3);
+    }
+    std::printf("  lumivel / lumivel@2x, enlarging against reading the drawn file: picture %.2f, picture + label %.2f,"
+                " last rows %.2f\n",
+                pictures[0].Median / pictures[1].Median, labels[0].Median / labels[1].Median,
+                completes[0].Median / completes[1].Median);
+  } else {
+    std::printf("\n  ratio of medians, picture on screen (lumivel / baseline):       %.2f\n",
+                pictures[0].Median / pictures[1].Median);
+    std::printf("  ratio of medians, picture + label (lumivel / baseline):        %.2f\n",
+                labels[0].Median / labels[1].Median);
+  }
+  if (scale == 1 && programs.size() == 3) {
     std::printf("  ratio of medians to the floor, picture on screen:    lumivel %.2f   baseline %.2f\n",
                 pictures[0].Median / pictures[2].Median, pictures[1].Median / pictures[2].Median);
     std::printf("  ratio of medians to the floor, picture + label:      lumivel %.2f   baseline %.2f\n",
@@ -500,6 +665,11 @@ int main(int argc, char** argv) {
   if (!slowLog.empty()) {
     slowProxy.reset();
     unlink(slowLog.c_str());
+  }
+  if (resources) {
+    const bool had = resources->HadBefore();
+    resources.reset();
+    std::printf("  RESOURCE_MANAGER %s\n", had ? "put back as it was" : "deleted");
   }
   return 0;
 }
