@@ -1,6 +1,7 @@
 // X11 only. Text measuring and drawing with Xft.
 #include "platform/x11/fonts.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -211,17 +212,73 @@ TextFont FontFor(const TFont& font) {
   return {nullptr, CoreFont(display)};
 }
 
+TextFont LabelFontFor(const TFont& font, const DisplayText& text) {
+  static std::map<std::pair<std::string, int>, std::unique_ptr<ClientFont>> made;
+  Display* display = Connection();
+  if (!display) return {};
+  const auto key = std::make_pair(font.Name, font.PixelSize());
+  auto found = made.find(key);
+  if (found == made.end()) {
+    // The kept match serves without Xft; without one, Xft's own match is made (and kept).
+    std::unique_ptr<ClientFont> client;
+    if (FcPattern* kept = FindFontMatch(display, font.Name, font.PixelSize())) {
+      client = ClientFont::Open(kept);
+      FcPatternDestroy(kept);
+    } else if (XftFont* xft = OpenXft(font)) {
+      client = ClientFont::Open(xft->pattern);
+    }
+    found = made.emplace(key, std::move(client)).first;
+  }
+  if (ClientFont* client = found->second.get()) {
+    const DrawnText drawn = Drawn(text.Utf8, 0, text.Utf8.size());
+    if (std::all_of(drawn.chars.begin(), drawn.chars.end(), [client](FcChar32 c) { return client->Draws(c); }))
+      return {nullptr, nullptr, client};
+  }
+  return FontFor(font);
+}
+
 TextExtent MeasureText(const TFont& font, const DisplayText& text) {
-  const TextFont found = FontFor(font);
+  const TextFont found = LabelFontFor(font, text);
   if (!found) return {0, font.PixelSize()};
   return {Advance(found, text.Utf8, 0, text.Utf8.size()), found.Ascent() + found.Descent()};
 }
 
 int Advance(const TextFont& font, const std::string& utf8, std::size_t begin, std::size_t end) {
   int width = 0;
-  for (const FcChar32 c : Drawn(utf8, begin, end).chars)
-    width += font.Xft ? GlyphAdvance(FontForChar(font.Xft, c), c) : CoreAdvance(font.Core, c);
+  for (const FcChar32 c : Drawn(utf8, begin, end).chars) {
+    if (font.Client) {
+      width += font.Client->Advance(c);
+    } else {
+      width += font.Xft ? GlyphAdvance(FontForChar(font.Xft, c), c) : CoreAdvance(font.Core, c);
+    }
+  }
   return width;
+}
+
+void DrawLineHere(const PixelBand& band, const TRect& clip, ClientFont& font, TColor color, int x, int y,
+                  const DisplayText& text, int right) {
+  // As DrawLine: glyphs up to the first that starts at or past `right`, the underline beneath the
+  // marked character, one pixel below the baseline.
+  const DrawnText drawn = Drawn(text.Utf8, 0, text.Utf8.size());
+  std::vector<FcChar32> shown;
+  int pen = x;
+  int underlineX = 0, underlineWidth = 0;
+  for (std::size_t i = 0; i < drawn.chars.size() && pen < right; ++i) {
+    const int advance = font.Advance(drawn.chars[i]);
+    if (drawn.offsets[i] == text.UnderlineBegin) {
+      underlineX = pen;
+      underlineWidth = advance;
+    }
+    shown.push_back(drawn.chars[i]);
+    pen += advance;
+  }
+  const int baseline = y + font.Ascent();
+  font.Draw(band, clip, x, baseline, shown, color);
+  if (underlineWidth <= 0) return;
+  const TRect line = Intersection(Intersection({underlineX, baseline + 1, underlineWidth, 1}, clip), band.Area);
+  for (int px = line.Left; px < line.Left + line.Width && !line.Empty(); ++px)
+    band.Pixels[static_cast<std::size_t>(line.Top - band.Area.Top) * band.Stride + (px - band.Area.Left)] =
+        0xFF000000 | color;
 }
 
 void DrawLine(const TextTarget& target, const TextFont& font, TColor color, int x, int y, const DisplayText& text,
@@ -229,7 +286,7 @@ void DrawLine(const TextTarget& target, const TextFont& font, TColor color, int 
   // Cut where the glyphs leave the visible area: this bounds the work, and keeps every
   // coordinate within the 16 bits that the server's requests carry. Right-to-left text is
   // reordered over the whole line first, since its first characters are drawn at the right.
-  if (!font) return;
+  if (!font || font.Client) return;  // a font drawn here is drawn by DrawLineHere
   const DrawnText drawn = Drawn(text.Utf8, 0, text.Utf8.size());
   struct Run {
     XftFont* font;  // null for the core font

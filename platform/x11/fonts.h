@@ -5,6 +5,7 @@
 
 #include "platform/caption_text.h"
 #include "platform/graphics.h"
+#include "platform/x11/client_font.h"
 
 namespace platform::x11 {
 
@@ -28,15 +29,25 @@ bool FontconfigAvailable();
 struct TextFont {
   XftFont* Xft = nullptr;
   XFontStruct* Core = nullptr;
-  int Ascent() const { return Xft ? Xft->ascent : Core ? Core->ascent : 0; }
-  int Descent() const { return Xft ? Xft->descent : Core ? Core->descent : 0; }
-  explicit operator bool() const { return Xft != nullptr || Core != nullptr; }
+  ClientFont* Client = nullptr;  // a label's font, where its glyphs are drawn here (LabelFontFor)
+  int Ascent() const { return Client ? Client->Ascent() : Xft ? Xft->ascent : Core ? Core->ascent : 0; }
+  int Descent() const { return Client ? Client->Descent() : Xft ? Xft->descent : Core ? Core->descent : 0; }
+  explicit operator bool() const { return Xft != nullptr || Core != nullptr || Client != nullptr; }
 };
 
 // The closest match fontconfig finds for the family at the font's pixel size, opened once per
 // family and size; where fontconfig finds none, the server's "fixed" core font in its Unicode
 // encoding, or in any it has.
 TextFont FontFor(const TFont& font);
+
+// The font a label draws `text` in: one drawn here (ClientFont) where the match is one it draws
+// as Xft would and it has every character, so that nothing waits for the server; else FontFor's.
+TextFont LabelFontFor(const TFont& font, const DisplayText& text);
+
+// Draws a label's text as DrawLine does, with a font LabelFontFor gave for it, into `band`'s
+// pixels within `clip`.
+void DrawLineHere(const PixelBand& band, const TRect& clip, ClientFont& font, TColor color, int x, int y,
+                  const DisplayText& text, int right);
 
 // What a label's text takes in the font: its advance and the font's line height; without a font
 // at all, no width and the font's pixel size.

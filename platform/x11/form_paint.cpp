@@ -125,7 +125,59 @@ void FormPaint::PaintPictures(Drawable target, const TRect& area, int originX, i
     PutBitmap(display_, target, gc_, *piece.Bitmap, piece.Source, piece.X - originX, piece.Y - originY);
 }
 
+// Where the visual takes the bitmaps' words as they are and every label's font is one drawn here,
+// the band is composed in our own memory and sent as one image: the server is asked nothing about
+// fonts, and no pixmap is made. False, having drawn nothing, where that cannot be done.
+bool FormPaint::PaintBandHere(const TRect& band) {
+  const WindowVisual& visual = WindowVisualOf(display_);
+  if (!IsDirectRgb(visual.Kind, visual.Depth)) return false;
+  const std::vector<LabelPiece> labels = LabelsOver(form_, band);
+  std::vector<ClientFont*> fonts;
+  for (const LabelPiece& label : labels) {
+    const TextFont font = LabelFontFor(*label.Font, *label.Text);
+    if (!font.Client) return false;
+    fonts.push_back(font.Client);
+  }
+  XImage* image = XCreateImage(display_, visual.Kind, visual.Depth, ZPixmap, 0, nullptr, band.Width, band.Height, 32, 0);
+  if (!image) return false;
+  if (image->bits_per_pixel != 32 || image->bytes_per_line != band.Width * 4) {
+    XDestroyImage(image);
+    return false;
+  }
+  const auto width = static_cast<std::size_t>(band.Width);
+  std::vector<std::uint32_t> pixels(width * static_cast<std::size_t>(band.Height));
+  const auto fill = [&](const TRect& area, std::uint32_t pixel) {
+    const TRect part = Intersection(area, band);
+    for (int y = part.Top; y < part.Top + part.Height; ++y)
+      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>((y - band.Top) * width + (part.Left - band.Left)),
+                  part.Width, pixel);
+  };
+  const PictureCover cover = PicturesOver(form_, band);
+  if (cover.FillFirst) fill(band, static_cast<std::uint32_t>(PixelOf(display_, form_.Color)));
+  for (const PicturePiece& piece : cover.Pieces) {
+    const std::uint32_t* rows = piece.Bitmap->Rows(piece.Source.Top, piece.Source.Height);
+    for (int row = 0; row < piece.Source.Height; ++row)
+      std::copy_n(rows + static_cast<std::size_t>(row) * piece.Bitmap->Width() + piece.Source.Left, piece.Source.Width,
+                  pixels.begin() + static_cast<std::ptrdiff_t>((piece.Y + row - band.Top) * width + (piece.X - band.Left)));
+  }
+  const PixelBand target{pixels.data(), band.Width, band};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const LabelPiece& label = labels[i];
+    if (label.Opaque) fill(label.Visible, static_cast<std::uint32_t>(PixelOf(display_, label.Background)));
+    DrawLineHere(target, label.Visible, *fonts[i], label.Font->Color, label.X, label.Y, *label.Text,
+                 label.Visible.Left + label.Visible.Width);
+  }
+  const std::uint32_t probe = 1;
+  image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+  image->data = reinterpret_cast<char*>(pixels.data());
+  XPutImage(display_, window_, gc_, image, 0, 0, band.Left, band.Top, band.Width, band.Height);
+  image->data = nullptr;  // ours, not Xlib's to free
+  XDestroyImage(image);
+  return true;
+}
+
 void FormPaint::PaintBand(const TRect& band) {
+  if (PaintBandHere(band)) return;
   const WindowVisual& visual = WindowVisualOf(display_);
   Pixmap canvas = XCreatePixmap(display_, window_, band.Width, band.Height, visual.Depth);
   PaintPictures(canvas, band, band.Left, band.Top);

@@ -27,6 +27,7 @@ class FormPaint {
  private:
   void PaintPictures(Drawable target, const TRect& area, int originX, int originY);
   void PaintBand(const TRect& band);
+  bool PaintBandHere(const TRect& band);
 
   TForm& form_;
   Display* display_;

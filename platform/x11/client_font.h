@@ -1,0 +1,75 @@
+// X11 only. A label's font rasterised here with FreeType exactly as Xft rasterises it, and blended
+// into a band of the window's pixels exactly as the X server's RENDER blends Xft's glyphs, so that
+// a label can be composed in our own memory: no font is opened on the server and nothing is asked
+// of RENDER before the first frame. Only what this does the way Xft does is taken (grey or one-bit
+// glyphs of a scalable face, without a transform, emboldening or sub-pixel order); anything else
+// stays with Xft.
+#pragma once
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/classes.h"
+#include "platform/graphics.h"
+
+struct FT_FaceRec_;
+
+namespace platform::x11 {
+
+// Pixels 0x??RRGGBB, `Stride` words a row; the top-left one is at `Area`'s top-left corner, in
+// the coordinates text is placed in.
+struct PixelBand {
+  std::uint32_t* Pixels;
+  int Stride;
+  TRect Area;
+};
+
+class ClientFont {
+ public:
+  // The font fontconfig's match `pattern` describes, as Xft would open it; null where Xft would
+  // draw it in a way this does not. The pattern stays the caller's.
+  static std::unique_ptr<ClientFont> Open(FcPattern* pattern);
+  ~ClientFont();
+  ClientFont(const ClientFont&) = delete;
+  ClientFont& operator=(const ClientFont&) = delete;
+
+  int Ascent() const { return ascent_; }
+  int Descent() const { return descent_; }
+
+  // Whether the font draws `c` itself (Xft would take no fallback font for it) in a form this
+  // blends as Xft's would be.
+  bool Draws(FcChar32 c);
+  // Xft's advance for `c`, which Draws.
+  int Advance(FcChar32 c);
+
+  // Blends the glyphs of `chars` (all of which Draws), the first one's origin at x on `baseline`,
+  // in `colour` over `band`, within `clip`: the glyphs are summed into one coverage mask first, as
+  // RENDER does with Xft's glyph format, then the colour goes over the pixels through it.
+  void Draw(const PixelBand& band, const TRect& clip, int x, int baseline, const std::vector<FcChar32>& chars,
+            TColor colour);
+
+ private:
+  struct Glyph {
+    bool Usable = false;
+    int Left = 0, Top = 0;  // the bitmap's top-left corner from the origin, y upwards
+    int Width = 0, Rows = 0;
+    int Advance = 0;
+    std::vector<std::uint8_t> Coverage;  // Width x Rows, 0 to 255
+  };
+  ClientFont() = default;
+  const Glyph& GlyphFor(FcChar32 c);
+
+  FT_FaceRec_* face_ = nullptr;
+  FcCharSet* charset_ = nullptr;  // the match's, which decides what Xft takes a fallback for
+  std::int32_t loadFlags_ = 0;
+  bool antialias_ = true;
+  bool monospace_ = false;
+  int ascent_ = 0, descent_ = 0, maxAdvance_ = 0;
+  std::map<FcChar32, Glyph> glyphs_;
+};
+
+}  // namespace platform::x11

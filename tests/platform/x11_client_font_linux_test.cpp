@@ -1,0 +1,182 @@
+// Unit tests, X11 only: a label drawn here, glyphs and all, is pixel for pixel what Xft and the X
+// server's RENDER draw, over a background that varies, in several fonts, sizes and colours.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/caption_text.h"
+#include "platform/x11/colours.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/fonts.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr int Width = 320, Height = 40;
+
+std::uint32_t Background(int x, int y) {
+  return 0xFF000000u | static_cast<std::uint32_t>((x * 3) & 0xFF) << 16 | static_cast<std::uint32_t>((y * 6 + 128) & 0xFF) << 8 |
+         static_cast<std::uint32_t>((x + y * 2) & 0xFF);
+}
+
+struct TextCase {
+  const char* Name;
+  const char* Family;
+  int PixelSize;
+  const char* Text;  // "&" marks the underlined character
+  TColor Colour;
+};
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.Name; }
+
+// Draws a line both ways and compares.
+class XftComparison : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = Connection();
+    if (!display_) GTEST_SKIP() << "no X display";
+    const WindowVisual& visual = WindowVisualOf(display_);
+    if (visual.Depth != 24) GTEST_SKIP() << "the test server's screen is not 24-bit";
+  }
+
+  // What Xft draws: the background sent to a pixmap, the line drawn over it, the pixels read back.
+  std::vector<std::uint32_t> ByXft(const TextFont& font, TColor colour, const DisplayText& text, const TRect& clip, int x,
+                                   int y) {
+    const WindowVisual& visual = WindowVisualOf(display_);
+    const Window root = DefaultRootWindow(display_);
+    Pixmap pixmap = XCreatePixmap(display_, root, Width, Height, 24);
+    GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+    std::vector<std::uint32_t> pixels(Width * Height);
+    for (int row = 0; row < Height; ++row)
+      for (int col = 0; col < Width; ++col) pixels[row * Width + col] = Background(col, row);
+    XImage* image = XCreateImage(display_, visual.Kind, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), Width,
+                                 Height, 32, 0);
+    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, Width, Height);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XftDraw* draw = XftDrawCreate(display_, pixmap, visual.Kind, visual.Map);
+    XRectangle rectangle{static_cast<short>(clip.Left), static_cast<short>(clip.Top),
+                         static_cast<unsigned short>(clip.Width), static_cast<unsigned short>(clip.Height)};
+    XftDrawSetClipRectangles(draw, 0, 0, &rectangle, 1);
+    DrawLine({draw, pixmap, gc}, font, colour, x, y, text, clip.Left + clip.Width);
+    XftDrawDestroy(draw);
+    XImage* back = XGetImage(display_, pixmap, 0, 0, Width, Height, AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> drawn(Width * Height);
+    for (int row = 0; row < Height; ++row)
+      for (int col = 0; col < Width; ++col)
+        drawn[row * Width + col] = static_cast<std::uint32_t>(XGetPixel(back, col, row)) & 0xFFFFFF;
+    XDestroyImage(back);
+    XFreeGC(display_, gc);
+    XFreePixmap(display_, pixmap);
+    return drawn;
+  }
+
+  // Both draw the line over the same background, clipped short of the right edge so that the cut
+  // is compared too; every pixel must be the same.
+  void ExpectTheSame(const TextFont& xft, ClientFont& here, TColor colour, const DisplayText& text, int pixelSize) {
+    const TRect clip{2, 1, Width - 40, Height - 2};
+    const int x = 5, y = 4;
+    const std::vector<std::uint32_t> expected = ByXft(xft, colour, text, clip, x, y);
+    std::vector<std::uint32_t> pixels(Width * Height);
+    for (int row = 0; row < Height; ++row)
+      for (int col = 0; col < Width; ++col) pixels[row * Width + col] = Background(col, row);
+    DrawLineHere({pixels.data(), Width, {0, 0, Width, Height}}, clip, here, colour, x, y, text, clip.Left + clip.Width);
+    int differ = 0, first = -1, inked = 0;
+    for (int i = 0; i < Width * Height; ++i) {
+      if (expected[i] != (Background(i % Width, i / Width) & 0xFFFFFF)) ++inked;
+      if ((pixels[i] & 0xFFFFFF) != expected[i]) {
+        if (first < 0) first = i;
+        ++differ;
+      }
+    }
+    RecordProperty("inked", inked);
+    EXPECT_GT(inked, 10 * pixelSize) << "Xft drew next to nothing: the comparison would prove nothing";
+    EXPECT_EQ(differ, 0) << "first at " << first % Width << "," << first / Width << ": " << std::hex
+                         << (first >= 0 ? pixels[first] & 0xFFFFFF : 0) << " not " << (first >= 0 ? expected[first] : 0);
+  }
+
+  Display* display_ = nullptr;
+};
+
+class ClientFontTest : public XftComparison, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(ClientFontTest, DrawsWhatXftDraws) {
+  const TextCase& c = GetParam();
+  const TFont font{c.Family, -c.PixelSize, c.Colour};
+  const DisplayText text = ToDisplayText(c.Text);
+  const TextFont here = LabelFontFor(font, text);
+  ASSERT_NE(here.Client, nullptr) << "the font is not one drawn here";
+  const TextFont xft = FontFor(font);
+  ASSERT_NE(xft.Xft, nullptr);
+  EXPECT_EQ(here.Ascent(), xft.Ascent());
+  EXPECT_EQ(here.Descent(), xft.Descent());
+  EXPECT_EQ(Advance(here, text.Utf8, 0, text.Utf8.size()), Advance(xft, text.Utf8, 0, text.Utf8.size()));
+
+  ExpectTheSame(xft, *here.Client, font.Color, text, c.PixelSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, ClientFontTest,
+    ::testing::Values(TextCase{"LabelDefault", "MS Sans Serif", 11, "Loading . . .", 0x000000},
+                      TextCase{"Scaled", "MS Sans Serif", 22, "Step 3 of 5: Ünïcödé ÅÄÖ — ok", 0x000000},
+                      TextCase{"OddSizeColour", "MS Sans Serif", 17, "Wavy AVATAR fi ffl 0123456789", 0x3366CC},
+                      TextCase{"Underlined", "MS Sans Serif", 13, "&File and Sa&ve", 0xC02020},
+                      TextCase{"Serif", "DejaVu Serif", 14, "Quick brown fox, jumps!", 0x202020},
+                      TextCase{"Monospace", "Monospace", 12, "mono 1234 ||| WWW", 0x000000},
+                      TextCase{"PastTheClip", "MS Sans Serif", 16,
+                               "A line far longer than the clip lets be seen, and longer still", 0x000000}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Name); });
+
+// The same under every way of rendering that a font configuration may ask for and this takes.
+struct RenderingCase {
+  const char* Name;
+  FcBool Antialias, Hinting, Autohint;
+  int HintStyle;
+};
+
+void PrintTo(const RenderingCase& c, std::ostream* out) { *out << c.Name; }
+
+class ClientRenderingTest : public XftComparison, public ::testing::WithParamInterface<RenderingCase> {};
+
+TEST_P(ClientRenderingTest, DrawsWhatXftDrawsUnderEachSetting) {
+  const RenderingCase& c = GetParam();
+  FcPattern* request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "DejaVu Sans", FC_PIXEL_SIZE, FcTypeDouble,
+                                      15.0, nullptr);
+  FcResult result;
+  FcPattern* match = XftFontMatch(display_, DefaultScreen(display_), request, &result);
+  FcPatternDestroy(request);
+  ASSERT_NE(match, nullptr);
+  for (const char* name : {FC_ANTIALIAS, FC_HINTING, FC_AUTOHINT, FC_HINT_STYLE}) FcPatternDel(match, name);
+  FcPatternAddBool(match, FC_ANTIALIAS, c.Antialias);
+  FcPatternAddBool(match, FC_HINTING, c.Hinting);
+  FcPatternAddBool(match, FC_AUTOHINT, c.Autohint);
+  FcPatternAddInteger(match, FC_HINT_STYLE, c.HintStyle);
+  const std::unique_ptr<ClientFont> here = ClientFont::Open(match);
+  ASSERT_NE(here, nullptr);
+  XftFont* xft = XftFontOpenPattern(display_, FcPatternDuplicate(match));
+  FcPatternDestroy(match);
+  ASSERT_NE(xft, nullptr);
+  const DisplayText text = ToDisplayText("Hinting &matters: 1l|Il, ;: WAVE rn m");
+  ExpectTheSame({xft, nullptr, nullptr}, *here, 0x101010, text, 15);
+  XftFontClose(display_, xft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ClientRenderingTest,
+                         ::testing::Values(RenderingCase{"Slight", FcTrue, FcTrue, FcFalse, FC_HINT_SLIGHT},
+                                           RenderingCase{"Medium", FcTrue, FcTrue, FcFalse, FC_HINT_MEDIUM},
+                                           RenderingCase{"Full", FcTrue, FcTrue, FcFalse, FC_HINT_FULL},
+                                           RenderingCase{"NoHinting", FcTrue, FcFalse, FcFalse, FC_HINT_SLIGHT},
+                                           RenderingCase{"StyleNone", FcTrue, FcTrue, FcFalse, FC_HINT_NONE},
+                                           RenderingCase{"Autohinted", FcTrue, FcTrue, FcTrue, FC_HINT_FULL},
+                                           RenderingCase{"OneBit", FcFalse, FcTrue, FcFalse, FC_HINT_FULL},
+                                           RenderingCase{"OneBitUnhinted", FcFalse, FcFalse, FcFalse, FC_HINT_NONE}),
+                         [](const ::testing::TestParamInfo<RenderingCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace platform::x11
