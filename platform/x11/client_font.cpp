@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace platform::x11 {
 namespace {
@@ -38,7 +40,7 @@ inline std::uint32_t Multiply(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern) {
+std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges characters) {
   FT_Library library = Library();
   if (!library || !pattern) return nullptr;
   FcChar8* file = nullptr;
@@ -96,8 +98,11 @@ std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern) {
   font->descent_ = -static_cast<int>(face->size->metrics.descender >> 6);
   font->maxAdvance_ = charWidth ? charWidth : static_cast<int>(face->size->metrics.max_advance >> 6);
   FcCharSet* charset = nullptr;
-  if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch && charset)
+  if (!characters.empty()) {
+    font->characters_ = std::move(characters);
+  } else if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch && charset) {
     font->charset_ = FcCharSetCopy(charset);
+  }
   return font;
 }
 
@@ -111,6 +116,11 @@ const ClientFont::Glyph& ClientFont::GlyphFor(FcChar32 c) {
   if (found != glyphs_.end()) return found->second;
   Glyph& glyph = glyphs_[c];
   if (charset_ && !FcCharSetHasChar(charset_, c)) return glyph;
+  if (!characters_.empty()) {
+    const auto range = std::upper_bound(characters_.begin(), characters_.end(), c,
+                                        [](FcChar32 value, const auto& r) { return value < r.first; });
+    if (range == characters_.begin() || std::prev(range)->second < c) return glyph;
+  }
   const FT_UInt index = FcFreeTypeCharIndex(face_, c);
   if (index == 0) return glyph;
   FT_Error error = FT_Load_Glyph(face_, index, loadFlags_);

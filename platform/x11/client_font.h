@@ -15,6 +15,7 @@
 
 #include "platform/classes.h"
 #include "platform/graphics.h"
+#include "platform/x11/font_match_cache.h"
 
 struct FT_FaceRec_;
 
@@ -31,8 +32,9 @@ struct PixelBand {
 class ClientFont {
  public:
   // The font fontconfig's match `pattern` describes, as Xft would open it; null where Xft would
-  // draw it in a way this does not. The pattern stays the caller's.
-  static std::unique_ptr<ClientFont> Open(FcPattern* pattern);
+  // draw it in a way this does not. The pattern stays the caller's. Its characters are those of
+  // its character set, or `characters` where that is given instead.
+  static std::unique_ptr<ClientFont> Open(FcPattern* pattern, CharacterRanges characters = {});
   ~ClientFont();
   ClientFont(const ClientFont&) = delete;
   ClientFont& operator=(const ClientFont&) = delete;
@@ -64,7 +66,9 @@ class ClientFont {
   const Glyph& GlyphFor(FcChar32 c);
 
   FT_FaceRec_* face_ = nullptr;
-  FcCharSet* charset_ = nullptr;  // the match's, which decides what Xft takes a fallback for
+  // The match's characters, which decide what Xft takes a fallback font for.
+  FcCharSet* charset_ = nullptr;
+  CharacterRanges characters_;
   std::int32_t loadFlags_ = 0;
   bool antialias_ = true;
   bool monospace_ = false;

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +250,57 @@ FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelS
   for (const Match& match : kept.Matches)
     if (match.Display == here && match.PixelSize == pixelSize && match.Family == family)
       return FcNameParse(reinterpret_cast<const FcChar8*>(match.Pattern.c_str()));
+  return nullptr;
+}
+
+bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
+  ranges.clear();
+  const char* at = text.c_str();
+  const char* const end = at + text.size();
+  const auto number = [&](FcChar32& value) {
+    const auto [rest, error] = std::from_chars(at, end, value, 16);
+    if (error != std::errc() || rest == at) return false;
+    at = rest;
+    return true;
+  };
+  while (at < end) {
+    FcChar32 first = 0, last = 0;
+    if (!number(first)) break;
+    last = first;
+    if (at < end && *at == '-') {
+      ++at;
+      if (!number(last)) break;
+    }
+    if (last < first || (!ranges.empty() && first <= ranges.back().second)) break;
+    ranges.emplace_back(first, last);
+    if (at == end) return true;
+    if (*at != ' ') break;
+    ++at;
+  }
+  ranges.clear();
+  return false;
+}
+
+FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
+                                   CharacterRanges& characters) {
+  characters.clear();
+  const Kept& kept = Cache();
+  if (!kept.Loaded) return nullptr;
+  const std::string here = DisplayHash(display);
+  for (const Match& match : kept.Matches) {
+    if (match.Display != here || match.PixelSize != pixelSize || match.Family != family) continue;
+    // The character set is one element of the text, up to the next one; no value of it holds a colon.
+    static const std::string Key = ":charset=";
+    const std::size_t start = match.Pattern.find(Key);
+    if (start == std::string::npos) return nullptr;
+    const std::size_t end = std::min(match.Pattern.find(':', start + Key.size()), match.Pattern.size());
+    if (!ParseCharacterRanges(match.Pattern.substr(start + Key.size(), end - start - Key.size()), characters))
+      return nullptr;
+    const std::string rest = match.Pattern.substr(0, start) + match.Pattern.substr(end);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(rest.c_str()));
+    if (!pattern) characters.clear();
+    return pattern;
+  }
   return nullptr;
 }
 

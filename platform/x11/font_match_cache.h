@@ -6,6 +6,8 @@
 #include <X11/Xft/Xft.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -19,6 +21,19 @@ bool LoadFontMatches();
 // its screen's size, which give the resolution), made anew from its text; null when there is
 // none. The caller owns the pattern.
 FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelSize);
+
+// A font's characters as ranges, first and last included, in ascending order.
+using CharacterRanges = std::vector<std::pair<FcChar32, FcChar32>>;
+
+// The kept match as FindFontMatch gives it, less its character set, whose parsing back is most of
+// the cost of reading a match: the characters come as ranges in `characters` instead. Null, with
+// `characters` empty, where there is no kept match or its character set cannot be read.
+FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
+                                   CharacterRanges& characters);
+
+// The ranges of fontconfig's text for a character set ("20-7e a0-2e9 2f3 ..."); false, with
+// `ranges` empty, where the text is no such list in ascending order.
+bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges);
 
 // Keeps fontconfig's match for `family` at `pixelSize`, with the files its configuration came
 // from; fontconfig must have been started. A cache that cannot be written is only a slower next

@@ -221,8 +221,9 @@ TextFont LabelFontFor(const TFont& font, const DisplayText& text) {
   if (found == made.end()) {
     // The kept match serves without Xft; without one, Xft's own match is made (and kept).
     std::unique_ptr<ClientFont> client;
-    if (FcPattern* kept = FindFontMatch(display, font.Name, font.PixelSize())) {
-      client = ClientFont::Open(kept);
+    CharacterRanges characters;
+    if (FcPattern* kept = FindFontMatchForDrawing(display, font.Name, font.PixelSize(), characters)) {
+      client = ClientFont::Open(kept, std::move(characters));
       FcPatternDestroy(kept);
     } else if (XftFont* xft = OpenXft(font)) {
       client = ClientFont::Open(xft->pattern);

@@ -5,7 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/Xft/Xft.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/caption_text.h"
 #include "platform/x11/colours.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/font_match_cache.h"
 #include "platform/x11/fonts.h"
 
 namespace platform::x11 {
@@ -177,6 +181,50 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClientRenderingTest,
                                            RenderingCase{"OneBit", FcFalse, FcTrue, FcFalse, FC_HINT_FULL},
                                            RenderingCase{"OneBitUnhinted", FcFalse, FcFalse, FcFalse, FC_HINT_NONE}),
                          [](const ::testing::TestParamInfo<RenderingCase>& info) { return std::string(info.param.Name); });
+
+// A kept match's character set is read back as ranges rather than as fontconfig's own set: for
+// every code point, both say the same.
+TEST_F(XftComparison, TheCharacterRangesOfAKeptMatchAreItsCharacterSet) {
+  FcPattern* request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "MS Sans Serif", FC_PIXEL_SIZE, FcTypeDouble,
+                                      11.0, nullptr);
+  FcResult result;
+  FcPattern* match = XftFontMatch(display_, DefaultScreen(display_), request, &result);
+  FcPatternDestroy(request);
+  ASSERT_NE(match, nullptr);
+  FcCharSet* charset = nullptr;
+  ASSERT_EQ(FcPatternGetCharSet(match, FC_CHARSET, 0, &charset), FcResultMatch);
+  FcPattern* only = FcPatternCreate();
+  FcPatternAddCharSet(only, FC_CHARSET, charset);
+  FcChar8* text = FcNameUnparse(only);
+  FcPatternDestroy(only);
+  ASSERT_NE(text, nullptr);
+  const std::string unparsed = reinterpret_cast<const char*>(text);
+  std::free(text);
+  const std::string key = ":charset=";
+  ASSERT_EQ(unparsed.rfind(key, 0), 0u) << unparsed.substr(0, 40);
+  CharacterRanges ranges;
+  ASSERT_TRUE(ParseCharacterRanges(unparsed.substr(key.size()), ranges));
+  int differ = 0;
+  for (FcChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const auto next = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                       [](FcChar32 value, const auto& r) { return value < r.first; });
+    const bool inRanges = next != ranges.begin() && std::prev(next)->second >= c;
+    if (inRanges != static_cast<bool>(FcCharSetHasChar(charset, c))) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(ranges.size(), 10u);
+  FcPatternDestroy(match);
+}
+
+TEST(CharacterRangesTest, OnlyAnAscendingListOfHexRangesIsRead) {
+  CharacterRanges ranges;
+  ASSERT_TRUE(ParseCharacterRanges("20-7e a0 100-17f", ranges));
+  EXPECT_EQ(ranges, (CharacterRanges{{0x20, 0x7E}, {0xA0, 0xA0}, {0x100, 0x17F}}));
+  for (const char* bad : {"", "7e-20", "20-7e 30", "zz", "20-7e  a0", "20-7e ", "20-", "-20", "20:7e"}) {
+    EXPECT_FALSE(ParseCharacterRanges(bad, ranges)) << bad;
+    EXPECT_TRUE(ranges.empty()) << bad;
+  }
+}
 
 }  // namespace
 }  // namespace platform::x11
