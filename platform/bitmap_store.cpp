@@ -17,10 +17,7 @@ TBitmap::Store::Store(BmpFile&& file, os::File&& fd)
       fd_(std::move(fd)),
       ready_(static_cast<std::size_t>(height_), false),
       unread_(height_) {
-  const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-  pending_.reset(new std::uint32_t[count]);
-  pixels_ = pending_.get();
-  os::PreferHugePages(pixels_, count * sizeof(std::uint32_t));
+  AllocatePending();
 }
 
 TBitmap::Store::Store(std::shared_ptr<Store> source, int width, int height)
@@ -30,6 +27,11 @@ TBitmap::Store::Store(std::shared_ptr<Store> source, int width, int height)
       stretch_(std::make_unique<BitmapStretch>(source_->Width(), source_->Height(), width, height)),
       ready_(static_cast<std::size_t>(height_), false),
       unread_(height_) {
+  AllocatePending();
+}
+
+// Left uninitialised: every row is written before it is first handed out.
+void TBitmap::Store::AllocatePending() {
   const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   pending_.reset(new std::uint32_t[count]);
   pixels_ = pending_.get();
@@ -41,6 +43,24 @@ const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }
 
+template <typename Fill>
+bool TBitmap::Store::FillUnread(int top, int count, Fill fill) {
+  const int end = std::min(top + count, height_);
+  for (int row = std::max(top, 0); row < end;) {
+    if (ready_[static_cast<std::size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    int run = row + 1;
+    while (run < end && !ready_[static_cast<std::size_t>(run)]) ++run;
+    if (!fill(row, run)) return false;
+    std::fill(ready_.begin() + row, ready_.begin() + run, true);
+    unread_ -= run - row;
+    row = run;
+  }
+  return true;
+}
+
 void TBitmap::Store::Fetch(int top, int count) {
   if (stretch_) return Make(top, count);
   // Painting asks for rows at any time, so a failure is only reported, never thrown.
@@ -48,52 +68,31 @@ void TBitmap::Store::Fetch(int top, int count) {
     return fd_.ReadAt(offset, out, n) == os::File::ReadAtResult::Complete;
   };
   const auto width = static_cast<std::size_t>(width_);
-  const int end = std::min(top + count, height_);
-  for (int row = std::max(top, 0); row < end;) {
-    if (ready_[static_cast<std::size_t>(row)]) {
-      ++row;
-      continue;
+  const bool read = FillUnread(top, count, [&](int row, int end) {
+    return file_->DecodeRows(row, end - row, readAt, pixels_ + static_cast<std::size_t>(row) * width);
+  });
+  if (!read) {
+    // The file changed under us: what it still holds can no longer be trusted to match.
+    for (int y = 0; y < height_; ++y) {
+      if (ready_[static_cast<std::size_t>(y)]) continue;
+      std::fill_n(pixels_ + static_cast<std::size_t>(y) * width, width, OpaqueBlack);
     }
-    int run = row + 1;
-    while (run < end && !ready_[static_cast<std::size_t>(run)]) ++run;
-    std::uint32_t* out = pixels_ + static_cast<std::size_t>(row) * width;
-    if (!file_->DecodeRows(row, run - row, readAt, out)) {
-      // The file changed under us: what it still holds can no longer be trusted to match.
-      for (int y = 0; y < height_; ++y) {
-        if (ready_[static_cast<std::size_t>(y)]) continue;
-        std::fill_n(pixels_ + static_cast<std::size_t>(y) * width, width, OpaqueBlack);
-      }
-      unread_ = 0;
-      CloseFile();
-      return;
-    }
-    std::fill(ready_.begin() + row, ready_.begin() + run, true);
-    unread_ -= run - row;
-    row = run;
+    unread_ = 0;
   }
   if (unread_ == 0) CloseFile();
 }
 
 void TBitmap::Store::Make(int top, int count) {
   const auto width = static_cast<std::size_t>(width_);
-  const int end = std::min(top + count, height_);
-  for (int row = std::max(top, 0); row < end;) {
-    if (ready_[static_cast<std::size_t>(row)]) {
-      ++row;
-      continue;
-    }
-    int run = row + 1;
-    while (run < end && !ready_[static_cast<std::size_t>(run)]) ++run;
+  FillUnread(top, count, [&](int row, int end) {
     // The source's rows are asked for together first, so that a file behind them is read in one go.
     int first = 0, last = 0;
-    stretch_->SourceRows(row, run - row, first, last);
+    stretch_->SourceRows(row, end - row, first, last);
     source_->Rows(first, last - first);
-    stretch_->MakeRows(row, run - row, [this](int sourceRow) { return source_->Rows(sourceRow, 1); },
+    stretch_->MakeRows(row, end - row, [this](int sourceRow) { return source_->Rows(sourceRow, 1); },
                        pixels_ + static_cast<std::size_t>(row) * width);
-    std::fill(ready_.begin() + row, ready_.begin() + run, true);
-    unread_ -= run - row;
-    row = run;
-  }
+    return true;
+  });
   if (unread_ == 0) {
     stretch_.reset();
     source_.reset();

@@ -29,8 +29,13 @@ class TBitmap::Store {
   const std::uint32_t* Rows(int top, int count);
 
  private:
+  void AllocatePending();
   void Fetch(int top, int count);
   void Make(int top, int count);
+  // Calls fill(row, end) for each run [row, end) of rows in [top, top + count) not yet ready, and
+  // marks it ready; stops at the first run it fails, false.
+  template <typename Fill>
+  bool FillUnread(int top, int count, Fill fill);
   void CloseFile();
 
   int width_ = 0;

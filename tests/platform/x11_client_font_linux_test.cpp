@@ -105,6 +105,16 @@ class XftComparison : public ::testing::Test {
                          << (first >= 0 ? pixels[first] & 0xFFFFFF : 0) << " not " << (first >= 0 ? expected[first] : 0);
   }
 
+  // Xft's match for the family at that pixel size, as a label's font is matched; the caller's.
+  FcPattern* Match(const char* family, double pixelSize) {
+    FcPattern* request =
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_PIXEL_SIZE, FcTypeDouble, pixelSize, nullptr);
+    FcResult result;
+    FcPattern* match = XftFontMatch(display_, DefaultScreen(display_), request, &result);
+    FcPatternDestroy(request);
+    return match;
+  }
+
   Display* display_ = nullptr;
 };
 
@@ -150,11 +160,7 @@ class ClientRenderingTest : public XftComparison, public ::testing::WithParamInt
 
 TEST_P(ClientRenderingTest, DrawsWhatXftDrawsUnderEachSetting) {
   const RenderingCase& c = GetParam();
-  FcPattern* request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "DejaVu Sans", FC_PIXEL_SIZE, FcTypeDouble,
-                                      15.0, nullptr);
-  FcResult result;
-  FcPattern* match = XftFontMatch(display_, DefaultScreen(display_), request, &result);
-  FcPatternDestroy(request);
+  FcPattern* match = Match("DejaVu Sans", 15);
   ASSERT_NE(match, nullptr);
   for (const char* name : {FC_ANTIALIAS, FC_HINTING, FC_AUTOHINT, FC_HINT_STYLE}) FcPatternDel(match, name);
   FcPatternAddBool(match, FC_ANTIALIAS, c.Antialias);
@@ -185,11 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClientRenderingTest,
 // A kept match's character set is read back as ranges rather than as fontconfig's own set: for
 // every code point, both say the same.
 TEST_F(XftComparison, TheCharacterRangesOfAKeptMatchAreItsCharacterSet) {
-  FcPattern* request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "MS Sans Serif", FC_PIXEL_SIZE, FcTypeDouble,
-                                      11.0, nullptr);
-  FcResult result;
-  FcPattern* match = XftFontMatch(display_, DefaultScreen(display_), request, &result);
-  FcPatternDestroy(request);
+  FcPattern* match = Match("MS Sans Serif", 11);
   ASSERT_NE(match, nullptr);
   FcCharSet* charset = nullptr;
   ASSERT_EQ(FcPatternGetCharSet(match, FC_CHARSET, 0, &charset), FcResultMatch);
