@@ -1,4 +1,5 @@
-// X11 only. Text measuring and drawing with Xft.
+// X11 only. Text measuring and drawing: with Xft, or for a label, where it can, with glyphs drawn
+// here (client_font.h).
 #include "platform/x11/fonts.h"
 
 #include <algorithm>
@@ -277,9 +278,9 @@ void DrawLineHere(const PixelBand& band, const TRect& clip, ClientFont& font, TC
   font.Draw(band, clip, x, baseline, shown, color);
   if (underlineWidth <= 0) return;
   const TRect line = Intersection(Intersection({underlineX, baseline + 1, underlineWidth, 1}, clip), band.Area);
-  for (int px = line.Left; px < line.Left + line.Width && !line.Empty(); ++px)
-    band.Pixels[static_cast<std::size_t>(line.Top - band.Area.Top) * band.Stride + (px - band.Area.Left)] =
-        0xFF000000 | color;
+  if (line.Empty()) return;
+  std::fill_n(band.Pixels + static_cast<std::size_t>(line.Top - band.Area.Top) * band.Stride + (line.Left - band.Area.Left),
+              line.Width, 0xFF000000 | color);
 }
 
 void DrawLine(const TextTarget& target, const TextFont& font, TColor color, int x, int y, const DisplayText& text,

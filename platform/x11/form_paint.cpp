@@ -1,5 +1,5 @@
 // X11 only. Painting a form: its pictures a strip at a time, straight from the bitmaps' memory,
-// and its labels' band composed off screen.
+// and its labels' band composed off screen, in our own memory where it can be.
 #include "platform/x11/form_paint.h"
 
 #include <X11/Xft/Xft.h>
@@ -26,6 +26,12 @@ TRect NotSent(const TRect& part, const TRect& sent) {
   return {part.Left, top, part.Width, part.Top + part.Height - top};
 }
 
+// The byte order of this machine's words, in which the bitmaps' pixels are held.
+int HostByteOrder() {
+  const std::uint32_t probe = 1;
+  return *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+}
+
 bool IsDirectRgb(const Visual* visual, int depth) {
   return depth >= 24 && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
          visual->blue_mask == 0x0000FF;
@@ -50,8 +56,7 @@ void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, 
                       image->bytes_per_line == bitmap.Width() * 4;
   std::vector<char> converted;
   if (direct) {
-    const std::uint32_t probe = 1;
-    image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+    image->byte_order = HostByteOrder();
   } else {
     converted.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height));
     image->data = converted.data();
@@ -167,8 +172,7 @@ bool FormPaint::PaintBandHere(const TRect& band) {
     DrawLineHere(target, label.Visible, *fonts[i], label.Font->Color, label.X, label.Y, *label.Text,
                  label.Visible.Left + label.Visible.Width);
   }
-  const std::uint32_t probe = 1;
-  image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) ? LSBFirst : MSBFirst;
+  image->byte_order = HostByteOrder();
   image->data = reinterpret_cast<char*>(pixels.data());
   XPutImage(display_, window_, gc_, image, 0, 0, band.Left, band.Top, band.Width, band.Height);
   image->data = nullptr;  // ours, not Xlib's to free
