@@ -18,10 +18,15 @@ void Connect() {
   // fontconfig reads its configuration on a worker thread while the display opens and the
   // picture loads.
   x11::PrepareFonts();
+  // The first questions go out on a connection of their own while Xlib opens the display, and
+  // their answers come while it does and the picture loads; without a thread for them, they go
+  // out together on the display's own connection.
+  const bool early = x11::AskForAtomsEarly();
   if (Display* display = x11::Connection()) {
-    // The first questions go out together, and their answers come while the picture loads.
-    x11::AskForAtoms(display);
-    x11::AskForScreens(display);
+    if (!early) {
+      x11::AskForAtoms(display);
+      x11::AskForScreens(display);
+    }
     x11::ReportTopLevelMaps(display);
     return;
   }

@@ -22,6 +22,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/x11/early_questions.h"
+
 // Last: its macros are meant for Xlib's own sources. It gives the connection's resource range.
 #include <X11/Xlibint.h>
 
@@ -204,6 +206,8 @@ AtomQuestions& PendingAtoms() {
 
 }  // namespace
 
+bool AskForAtomsEarly() { return AskEarly(AtomNames, AtomCount); }
+
 void AskForAtoms(Display* display) {
   AtomQuestions& questions = PendingAtoms();
   if (questions.asked) return;
@@ -217,6 +221,11 @@ void AskForAtoms(Display* display) {
 const Atoms& GetAtoms() {
   static const Atoms atoms = [] {
     Display* display = Connection();
+    Atoms result;
+    if (const auto early = TakeEarlyAtoms(DefaultRootWindow(display))) {
+      std::memcpy(&result, early->data(), sizeof(result));
+      return result;
+    }
     AskForAtoms(display);
     xcb_connection_t* connection = XGetXCBConnection(display);
     Atom values[AtomCount];
@@ -228,7 +237,6 @@ const Atoms& GetAtoms() {
       std::free(reply);
       std::free(error);
     }
-    Atoms result;
     std::memcpy(&result, values, sizeof(result));
     return result;
   }();

@@ -45,6 +45,9 @@ struct Atoms {
       _NET_WM_WINDOW_TYPE_DIALOG, _MOTIF_WM_HINTS, _NET_WM_PID, _LUMIVEL_MESSAGE_TEXT, _NET_WM_USER_TIME,
       _NET_RESTACK_WINDOW;
 };
+// Asks the server for the atoms, before the display connection is open, on a connection of its own
+// (early_questions.h); false where that cannot be done.
+bool AskForAtomsEarly();
 // Asks the server for the atoms without waiting for its answers, which GetAtoms() takes: sent
 // with the first other questions of the start, they cost no round trip of their own.
 void AskForAtoms(Display* display);

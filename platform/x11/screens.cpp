@@ -1,4 +1,4 @@
-// X11 only. The screens through RandR, asked on the connection's xcb side so that its questions go
+// X11 only. The screens through RandR, asked on an xcb connection so that its questions go
 // out together rather than one round trip each.
 #include "platform/x11/screens.h"
 
@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/x11/early_questions.h"
 
 namespace platform::x11 {
 namespace {
@@ -86,13 +89,9 @@ bool PrimaryOutput(xcb_connection_t* connection, xcb_window_t root, TRect& bound
 
 void AskForScreens(Display* display) { xcb_prefetch_extension_data(XGetXCBConnection(display), &xcb_randr_id); }
 
-TRect PrimaryScreenBounds(Display* display) {
-  const int screen = DefaultScreen(display);
-  TRect bounds{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  xcb_connection_t* connection = XGetXCBConnection(display);
+TRect PrimaryScreenBoundsOn(xcb_connection_t* connection, xcb_window_t root, const TRect& whole) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-  if (!randr || !randr->present) return bounds;
-  const xcb_window_t root = RootWindow(display, screen);
+  if (!randr || !randr->present) return whole;
   // The monitors are asked for with the version, on the likely chance that the server has 1.5;
   // an older one answers that question with an error, and is asked the 1.3 way.
   const auto versionCookie = xcb_randr_query_version(connection, 1, 5);
@@ -106,7 +105,16 @@ TRect PrimaryScreenBounds(Display* display) {
     xcb_discard_reply(connection, monitorsCookie.sequence);
   }
   if (level >= 103 && PrimaryOutput(connection, root, found)) return found;
-  return bounds;
+  return whole;
+}
+
+TRect PrimaryScreenBounds(Display* display) {
+  const int screen = DefaultScreen(display);
+  const TRect whole{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  const xcb_window_t root = RootWindow(display, screen);
+  // The start's first question was answered on a connection of its own, meanwhile.
+  if (const std::optional<TRect> early = TakeEarlyPrimaryScreen(root)) return *early;
+  return PrimaryScreenBoundsOn(XGetXCBConnection(display), root, whole);
 }
 
 double PixelsPerInch(Display* display) {
