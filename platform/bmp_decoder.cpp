@@ -257,6 +257,37 @@ class BitFields {
   bool hasAlpha_;
 };
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// 24-bit pixels four at a time with one byte shuffle, where the processor has it (SSSE3: every
+// x86-64 one of the last fifteen years, but not the baseline the build targets). 16 bytes are
+// loaded and 12 used, so this stops two pixels short of the row's end. Returns the pixels done.
+__attribute__((target("ssse3"))) std::int64_t Decode24Shuffled(const std::uint8_t* src, std::uint32_t* dst,
+                                                                std::int64_t width) {
+  const Bytes16 order = {0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16};
+  const Bytes16 opaque = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::int64_t x = 0;
+  for (; x + 6 <= width; x += 4) {
+    Bytes16 in;
+    std::memcpy(&in, src + 3 * x, sizeof in);
+    // Index 16 takes a byte of the second vector: the opaque alpha.
+    const Bytes16 out = __builtin_shuffle(in, opaque, order);
+    std::memcpy(dst + x, &out, sizeof out);
+  }
+  return x;
+}
+
+bool Shuffles24() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#else
+std::int64_t Decode24Shuffled(const std::uint8_t*, std::uint32_t*, std::int64_t) { return 0; }
+bool Shuffles24() { return false; }
+#endif
+
 void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
                const std::vector<std::uint32_t>& palette, const BitFields& fields) {
   const std::int64_t width = f.width;
@@ -282,7 +313,8 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
       // The common picture: four pixels from three words at a time (read in the machine's
       // order, little-endian as the file's: x86 and ARM as every system here runs them), then
       // the rest one by one.
-      std::int64_t x = 0;
+      std::int64_t x = Shuffles24() ? Decode24Shuffled(src, dst, width) : 0;
+      src += 3 * x;
       for (; x + 4 <= width; x += 4, src += 12) {
         std::uint32_t a, b, c;
         std::memcpy(&a, src, 4);
