@@ -206,7 +206,7 @@ AtomQuestions& PendingAtoms() {
 
 }  // namespace
 
-bool AskForAtomsEarly() { return AskEarly(AtomNames, AtomCount); }
+bool AskForAtomsEarly() { return StartQuestions().Ask(AtomNames, AtomCount); }
 
 void AskForAtoms(Display* display) {
   AtomQuestions& questions = PendingAtoms();
@@ -222,7 +222,7 @@ const Atoms& GetAtoms() {
   static const Atoms atoms = [] {
     Display* display = Connection();
     Atoms result;
-    if (const auto early = TakeEarlyAtoms(DefaultRootWindow(display))) {
+    if (const auto early = StartQuestions().TakeAtoms(DefaultRootWindow(display))) {
       std::memcpy(&result, early->data(), sizeof(result));
       return result;
     }

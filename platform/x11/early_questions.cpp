@@ -19,7 +19,9 @@ namespace {
 // As long as the display's own setup may take: past that, the display connection asks itself.
 constexpr auto AnswerTimeout = std::chrono::seconds(3);
 
-struct Answers {
+}  // namespace
+
+struct EarlyQuestions::Answers {
   std::mutex mutex;
   std::condition_variable done;
   bool asked = false, finished = false, answered = false;
@@ -27,19 +29,17 @@ struct Answers {
   std::vector<Atom> atoms;
   TRect screen;
   bool atomsTaken = false, screenTaken = false;
+
+  void Ask(const char* const* names, std::size_t count);
+  // Waits for the answers; true when they came and are for the screen of `root`. The lock held.
+  bool For(Window root, std::unique_lock<std::mutex>& lock);
 };
 
-Answers& Early() {
-  static Answers* const answers = new Answers;  // never freed: its thread may outlive every caller
-  return *answers;
-}
-
-void Ask(const char* const* names, std::size_t count) {
-  Answers& early = Early();
-  std::vector<Atom> atoms(count, None);
-  TRect screen;
-  xcb_window_t root = 0;
-  bool answered = false;
+void EarlyQuestions::Answers::Ask(const char* const* names, std::size_t count) {
+  std::vector<Atom> values(count, None);
+  TRect primary;
+  xcb_window_t screenRoot = 0;
+  bool ok = false;
   int number = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &number);
   if (!xcb_connection_has_error(connection)) {
@@ -47,70 +47,70 @@ void Ask(const char* const* names, std::size_t count) {
     for (int i = 0; i < number && screens.rem; ++i) xcb_screen_next(&screens);
     if (screens.rem) {
       const xcb_screen_t& chosen = *screens.data;
-      root = chosen.root;
+      screenRoot = chosen.root;
       // One round trip for all of these together; RandR's version and monitors take the second.
       xcb_prefetch_extension_data(connection, &xcb_randr_id);
       std::vector<xcb_intern_atom_cookie_t> cookies;
       for (std::size_t i = 0; i < count; ++i)
         cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]));
-      answered = true;
+      ok = true;
       for (std::size_t i = 0; i < count; ++i) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : None;
-        answered = answered && atoms[i] != None;
+        values[i] = reply ? reply->atom : None;
+        ok = ok && values[i] != None;
         std::free(reply);
       }
-      screen = PrimaryScreenBoundsOn(connection, root, {0, 0, chosen.width_in_pixels, chosen.height_in_pixels});
-      answered = answered && !xcb_connection_has_error(connection);
+      primary = PrimaryScreenBoundsOn(connection, screenRoot, {0, 0, chosen.width_in_pixels, chosen.height_in_pixels});
+      ok = ok && !xcb_connection_has_error(connection);
     }
   }
   xcb_disconnect(connection);
-  std::lock_guard<std::mutex> lock(early.mutex);
-  early.finished = true;
-  early.answered = answered;
-  early.root = root;
-  early.atoms = std::move(atoms);
-  early.screen = screen;
-  early.done.notify_all();
+  std::lock_guard<std::mutex> lock(mutex);
+  finished = true;
+  answered = ok;
+  root = screenRoot;
+  atoms = std::move(values);
+  screen = primary;
+  done.notify_all();
 }
 
-// The answers for the screen of `root` once they came, with the lock held; null otherwise.
-Answers* Answered(Window root, std::unique_lock<std::mutex>& lock) {
-  Answers& early = Early();
-  lock = std::unique_lock<std::mutex>(early.mutex);
-  if (!early.asked) return nullptr;
-  if (!early.done.wait_for(lock, AnswerTimeout, [&] { return early.finished; })) return nullptr;
-  return early.answered && early.root == root ? &early : nullptr;
+bool EarlyQuestions::Answers::For(Window window, std::unique_lock<std::mutex>& lock) {
+  lock = std::unique_lock<std::mutex>(mutex);
+  if (!asked || !done.wait_for(lock, AnswerTimeout, [&] { return finished; })) return false;
+  return answered && root == window;
 }
 
-}  // namespace
+EarlyQuestions::EarlyQuestions() : answers_(std::make_shared<Answers>()) {}
 
-bool AskEarly(const char* const* names, std::size_t count) {
+bool EarlyQuestions::Ask(const char* const* names, std::size_t count) {
   {
-    std::lock_guard<std::mutex> lock(Early().mutex);
-    if (Early().asked) return true;
-    Early().asked = true;
+    std::lock_guard<std::mutex> lock(answers_->mutex);
+    if (answers_->asked) return true;
+    answers_->asked = true;
   }
-  if (StartHelperThread([names, count] { Ask(names, count); })) return true;
-  std::lock_guard<std::mutex> lock(Early().mutex);
-  Early().asked = false;
+  if (StartHelperThread([answers = answers_, names, count] { answers->Ask(names, count); })) return true;
+  std::lock_guard<std::mutex> lock(answers_->mutex);
+  answers_->asked = false;
   return false;
 }
 
-std::optional<std::vector<Atom>> TakeEarlyAtoms(Window root) {
+std::optional<std::vector<Atom>> EarlyQuestions::TakeAtoms(Window root) {
   std::unique_lock<std::mutex> lock;
-  Answers* early = Answered(root, lock);
-  if (!early || early->atomsTaken) return std::nullopt;
-  early->atomsTaken = true;
-  return early->atoms;
+  if (!answers_->For(root, lock) || answers_->atomsTaken) return std::nullopt;
+  answers_->atomsTaken = true;
+  return answers_->atoms;
 }
 
-std::optional<TRect> TakeEarlyPrimaryScreen(Window root) {
+std::optional<TRect> EarlyQuestions::TakePrimaryScreen(Window root) {
   std::unique_lock<std::mutex> lock;
-  Answers* early = Answered(root, lock);
-  if (!early || early->screenTaken) return std::nullopt;
-  early->screenTaken = true;
-  return early->screen;
+  if (!answers_->For(root, lock) || answers_->screenTaken) return std::nullopt;
+  answers_->screenTaken = true;
+  return answers_->screen;
+}
+
+EarlyQuestions& StartQuestions() {
+  static EarlyQuestions* const questions = new EarlyQuestions;  // lives as long as the process
+  return *questions;
 }
 
 }  // namespace platform::x11

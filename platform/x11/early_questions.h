@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,16 +16,28 @@
 
 namespace platform::x11 {
 
-// Starts asking: the atoms of `names` (which must outlive the process), and the primary monitor.
-// False where no thread could be had; the questions are then the display connection's to ask.
-bool AskEarly(const char* const* names, std::size_t count);
+class EarlyQuestions {
+ public:
+  EarlyQuestions();
 
-// The atoms' values, in the order of the names; nothing where the early connection failed, did not
-// answer in time, or is to another screen than the one whose root window is `root`. Once only.
-std::optional<std::vector<Atom>> TakeEarlyAtoms(Window root);
+  // Starts asking the server that DISPLAY names: the atoms of `names` (which must outlive the
+  // thread), and the primary monitor. Once; false where no thread could be had.
+  bool Ask(const char* const* names, std::size_t count);
 
-// The primary monitor's bounds as PrimaryScreenBounds finds them, on the same terms; once only, so
-// that a later question gets the monitors as they are then.
-std::optional<TRect> TakeEarlyPrimaryScreen(Window root);
+  // The atoms' values, in the order of the names; nothing where the connection failed, did not
+  // answer in time, or is to another screen than the one whose root window is `root`. Once only.
+  std::optional<std::vector<Atom>> TakeAtoms(Window root);
+
+  // The primary monitor's bounds as PrimaryScreenBounds finds them, on the same terms; once only,
+  // so that a later question gets the monitors as they are then.
+  std::optional<TRect> TakePrimaryScreen(Window root);
+
+ private:
+  struct Answers;
+  std::shared_ptr<Answers> answers_;  // shared with the thread, which may outlive its asker
+};
+
+// The start's own.
+EarlyQuestions& StartQuestions();
 
 }  // namespace platform::x11

@@ -113,7 +113,7 @@ TRect PrimaryScreenBounds(Display* display) {
   const TRect whole{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
   const xcb_window_t root = RootWindow(display, screen);
   // The start's first question was answered on a connection of its own, meanwhile.
-  if (const std::optional<TRect> early = TakeEarlyPrimaryScreen(root)) return *early;
+  if (const std::optional<TRect> early = StartQuestions().TakePrimaryScreen(root)) return *early;
   return PrimaryScreenBoundsOn(XGetXCBConnection(display), root, whole);
 }
 
