@@ -1,6 +1,8 @@
 // X11 only. The first questions of a start, on a connection of their own.
 #include "platform/x11/early_questions.h"
 
+#include <X11/Xauth.h>
+#include <unistd.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/screens.h"
@@ -18,6 +21,43 @@ namespace {
 
 // As long as the display's own setup may take: past that, the display connection asks itself.
 constexpr auto AnswerTimeout = std::chrono::seconds(3);
+
+// The cookie the connection presents, looked up before any connection is opened. libXau keeps the
+// name of the authority file in a buffer of its own that it rewrites on every lookup: the display
+// connection's lookup, on its own thread, must be the only one running then. So this one runs
+// first, on the asker's thread, and the early connection is given what it found. Only for a
+// display on this machine, whose entries are filed under its host name, as libxcb files them;
+// a remote display's questions stay with the display connection.
+struct Cookie {
+  std::string Name, Data;
+};
+
+std::optional<Cookie> LocalCookie() {
+  const char* display = std::getenv("DISPLAY");
+  char* host = nullptr;
+  int number = 0, screen = 0;
+  if (!display || !xcb_parse_display(display, &host, &number, &screen)) return std::nullopt;
+  const bool local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
+  std::free(host);
+  if (!local) return std::nullopt;
+  char hostname[256] = {};
+  if (gethostname(hostname, sizeof hostname - 1) != 0) return std::nullopt;
+  const std::string displayNumber = std::to_string(number);
+  char magic[] = "MIT-MAGIC-COOKIE-1";
+  char* types[] = {magic};
+  int typeLengths[] = {static_cast<int>(sizeof magic - 1)};
+  Xauth* entry = XauGetBestAuthByAddr(FamilyLocal, static_cast<unsigned short>(std::strlen(hostname)), hostname,
+                                      static_cast<unsigned short>(displayNumber.size()), displayNumber.c_str(), 1,
+                                      types, typeLengths);
+  // No entry: the server is asked without one, as the display connection would ask it.
+  Cookie cookie;
+  if (entry) {
+    cookie.Name.assign(entry->name, entry->name_length);
+    cookie.Data.assign(entry->data, entry->data_length);
+    XauDisposeAuth(entry);
+  }
+  return cookie;
+}
 
 }  // namespace
 
@@ -30,18 +70,20 @@ struct EarlyQuestions::Answers {
   TRect screen;
   bool atomsTaken = false, screenTaken = false;
 
-  void Ask(const char* const* names, std::size_t count);
+  void Ask(const char* const* names, std::size_t count, Cookie cookie);
   // Waits for the answers; true when they came and are for the screen of `root`. The lock held.
   bool For(Window root, std::unique_lock<std::mutex>& lock);
 };
 
-void EarlyQuestions::Answers::Ask(const char* const* names, std::size_t count) {
+void EarlyQuestions::Answers::Ask(const char* const* names, std::size_t count, Cookie cookie) {
   std::vector<Atom> values(count, None);
   TRect primary;
   xcb_window_t screenRoot = 0;
   bool ok = false;
   int number = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &number);
+  xcb_auth_info_t auth{static_cast<int>(cookie.Name.size()), cookie.Name.data(), static_cast<int>(cookie.Data.size()),
+                       cookie.Data.data()};
+  xcb_connection_t* connection = xcb_connect_to_display_with_auth_info(nullptr, &auth, &number);
   if (!xcb_connection_has_error(connection)) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < number && screens.rem; ++i) xcb_screen_next(&screens);
@@ -86,9 +128,17 @@ bool EarlyQuestions::Ask(const char* const* names, std::size_t count) {
   {
     std::lock_guard<std::mutex> lock(answers_->mutex);
     if (answers_->asked) return true;
+  }
+  std::optional<Cookie> cookie = LocalCookie();
+  if (!cookie) return false;
+  {
+    std::lock_guard<std::mutex> lock(answers_->mutex);
     answers_->asked = true;
   }
-  if (StartHelperThread([answers = answers_, names, count] { answers->Ask(names, count); })) return true;
+  if (StartHelperThread([answers = answers_, names, count, cookie = std::move(*cookie)]() mutable {
+        answers->Ask(names, count, std::move(cookie));
+      }))
+    return true;
   std::lock_guard<std::mutex> lock(answers_->mutex);
   answers_->asked = false;
   return false;
