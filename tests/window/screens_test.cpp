@@ -297,5 +297,48 @@ TEST_F(ScreensTest, ADisplayThatNeverAnswersEndsTheSplashWithOneLine) {
   EXPECT_FALSE(WorkFileExists("target.log")) << "nothing is launched";
 }
 
+// A display that lets in only who shows its cookie: the splash, whose start opens two
+// connections, shows them the cookie of the authority file, and without it fails as one does.
+TEST_F(ScreensTest, ADisplayThatAsksForACookieGetsOneOnEveryConnection) {
+  // One entry for any address and display: the wild family, an empty address and number.
+  std::string entry;
+  const auto counted = [&entry](const std::string& bytes) {
+    entry += static_cast<char>(bytes.size() >> 8);
+    entry += static_cast<char>(bytes.size() & 0xFF);
+    entry += bytes;
+  };
+  entry += "\xFF\xFF";
+  counted("");
+  counted("");
+  counted("MIT-MAGIC-COOKIE-1");
+  counted("0123456789abcdef");
+  const std::string authority = WorkPath("authority");
+  WriteWorkFile("authority", entry);
+  const char* before = std::getenv("XAUTHORITY");
+  const std::string saved = before ? before : "";
+  setenv("XAUTHORITY", authority.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(OnServer("1280x1024x24", {"-auth", authority}));
+  WritePicture(Picture, Width, Height);
+  InstallIdleTarget();
+  Start();
+  const Window window = WaitForWindow(WindowKind::Main);
+  EXPECT_NE(window, None) << ReadWorkFile("stderr.log");
+  std::remove(WorkPath("waiting.tmp").c_str());
+  EXPECT_EQ(WaitForExit(), 0);
+
+  // Another cookie: no connection is let in.
+  WriteWorkFile("wrong", entry.substr(0, entry.size() - 16) + "fedcba9876543210");
+  setenv("XAUTHORITY", WorkPath("wrong").c_str(), 1);
+  Start();
+  if (before) {
+    setenv("XAUTHORITY", saved.c_str(), 1);
+  } else {
+    unsetenv("XAUTHORITY");
+  }
+  EXPECT_EQ(WaitForExit(), 1);
+  // After what Xlib says of the refusal.
+  EXPECT_NE(ReadWorkFile("stderr.log").find("Cannot open the display "), std::string::npos) << ReadWorkFile("stderr.log");
+}
+
 }  // namespace
 }  // namespace windowtest
