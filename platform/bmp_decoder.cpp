@@ -265,7 +265,9 @@ using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 // loaded and 12 used, so this stops two pixels short of the row's end. Returns the pixels done.
 __attribute__((target("ssse3"))) std::int64_t Decode24Shuffled(const std::uint8_t* src, std::uint32_t* dst,
                                                                 std::int64_t width) {
+#if !defined(__clang__)
   const Bytes16 order = {0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16};
+#endif
   const Bytes16 opaque = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   std::int64_t x = 0;
@@ -273,7 +275,11 @@ __attribute__((target("ssse3"))) std::int64_t Decode24Shuffled(const std::uint8_
     Bytes16 in;
     std::memcpy(&in, src + 3 * x, sizeof in);
     // Index 16 takes a byte of the second vector: the opaque alpha.
+#if defined(__clang__)
+    const Bytes16 out = __builtin_shufflevector(in, opaque, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+#else
     const Bytes16 out = __builtin_shuffle(in, opaque, order);
+#endif
     std::memcpy(dst + x, &out, sizeof out);
   }
   return x;
