@@ -22,12 +22,11 @@ namespace {
 // As long as the display's own setup may take: past that, the display connection asks itself.
 constexpr auto AnswerTimeout = std::chrono::seconds(3);
 
-// The cookie the connection presents, looked up before any connection is opened. libXau keeps the
-// name of the authority file in a buffer of its own that it rewrites on every lookup: the display
-// connection's lookup, on its own thread, must be the only one running then. So this one runs
-// first, on the asker's thread, and the early connection is given what it found. Only for a
-// display on this machine, whose entries are filed under its host name, as libxcb files them;
-// a remote display's questions stay with the display connection.
+// The cookie the connections present, looked up before either is opened. libXau keeps the name of
+// the authority file in a buffer of its own that it rewrites on every lookup, so two connections
+// must not look up at once: this one lookup runs first, on the asker's thread, and both are given
+// what it found. Only for a display on this machine, whose entries are filed under its host name,
+// as libxcb files them; a remote display's questions stay with the display connection.
 struct Cookie {
   std::string Name, Data;
 };
@@ -131,6 +130,11 @@ bool EarlyQuestions::Ask(const char* const* names, std::size_t count) {
   }
   std::optional<Cookie> cookie = LocalCookie();
   if (!cookie) return false;
+  // The display connection presents the same cookie: Xlib then reads no authority file of its own,
+  // so the file is read once, and libXau is never used by two threads.
+  if (!cookie->Name.empty())
+    XSetAuthorization(cookie->Name.data(), static_cast<int>(cookie->Name.size()), cookie->Data.data(),
+                      static_cast<int>(cookie->Data.size()));
   {
     std::lock_guard<std::mutex> lock(answers_->mutex);
     answers_->asked = true;

@@ -22,7 +22,8 @@ class EarlyQuestions {
 
   // Starts asking the server that DISPLAY names, where it is on this machine: the atoms of `names`
   // (which must outlive the thread), and the primary monitor. Once; false where it is not, or no
-  // thread could be had. Before the display connection opens, as it reads the authority file.
+  // thread could be had. Before the display connection opens: the authority file's cookie found
+  // for the early connection is handed to Xlib for the display connection too.
   bool Ask(const char* const* names, std::size_t count);
 
   // The atoms' values, in the order of the names; nothing where the connection failed, did not
