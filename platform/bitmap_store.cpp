@@ -35,7 +35,6 @@ void TBitmap::Store::AllocatePending() {
   const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   pending_.reset(new std::uint32_t[count]);
   pixels_ = pending_.get();
-  os::PreferHugePages(pixels_, count * sizeof(std::uint32_t));
 }
 
 const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
@@ -45,6 +44,7 @@ const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
 
 template <typename Fill>
 bool TBitmap::Store::FillUnread(int top, int count, Fill fill) {
+  const auto width = static_cast<std::size_t>(width_);
   const int end = std::min(top + count, height_);
   for (int row = std::max(top, 0); row < end;) {
     if (ready_[static_cast<std::size_t>(row)]) {
@@ -53,6 +53,10 @@ bool TBitmap::Store::FillUnread(int top, int count, Fill fill) {
     }
     int run = row + 1;
     while (run < end && !ready_[static_cast<std::size_t>(run)]) ++run;
+    // The run's memory is taken just before it is written, so the first rows need not wait for
+    // the whole picture's.
+    os::PrepareForWriting(pixels_ + static_cast<std::size_t>(row) * width,
+                          static_cast<std::size_t>(run - row) * width * sizeof(std::uint32_t));
     if (!fill(row, run)) return false;
     std::fill(ready_.begin() + row, ready_.begin() + run, true);
     unread_ -= run - row;

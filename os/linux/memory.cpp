@@ -1,4 +1,4 @@
-// Linux only. Transparent huge pages for large buffers.
+// Linux only. Taking a large buffer's memory in one call.
 #include "os/memory.h"
 
 #include <sys/mman.h>
@@ -6,15 +6,21 @@
 
 #include <cstdint>
 
+// Linux 5.14 and later; older kernels refuse the advice, which changes nothing.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace os {
 
-void PreferHugePages(void* data, std::size_t bytes) {
-  constexpr std::uintptr_t HugePage = 2u << 20;
-  if (bytes < 2 * HugePage) return;
-  // madvise wants page-aligned ranges; only whole huge pages inside the buffer can be huge.
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HugePage - 1) & ~(HugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(HugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+void PrepareForWriting(void* data, std::size_t bytes) {
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Below a few pages the faults cost less than the call.
+  if (bytes < 16 * page) return;
+  // madvise wants page-aligned ranges: the whole pages inside the buffer.
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 }  // namespace os

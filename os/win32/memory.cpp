@@ -1,10 +1,9 @@
-// Windows only. No advice on large buffers: Windows gives large pages only to memory allocated
-// with them (VirtualAlloc with MEM_LARGE_PAGES, which needs the lock-pages privilege).
+// Windows only. No advice on large buffers: Windows takes memory on first touch, and has no call
+// that takes a committed range's pages ahead of it.
 #include "os/memory.h"
 
 namespace os {
 
-// Memory already allocated cannot be moved to large pages, so there is nothing to ask.
-void PreferHugePages(void*, std::size_t) {}
+void PrepareForWriting(void*, std::size_t) {}
 
 }  // namespace os

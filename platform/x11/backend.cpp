@@ -15,13 +15,15 @@
 namespace platform::backend {
 
 void Connect() {
-  // fontconfig reads its configuration on a worker thread while the display opens and the
-  // picture loads.
-  x11::PrepareFonts();
   // The first questions go out on a connection of their own while Xlib opens the display, and
   // their answers come while it does and the picture loads; without a thread for them, they go
   // out together on the display's own connection.
   const bool early = x11::AskForAtomsEarly();
+  x11::StartConnecting();
+  // While the server answers both: the font matches kept from the last start are read, or else
+  // fontconfig reads its configuration on a worker thread while the display opens and the
+  // picture loads.
+  x11::PrepareFonts();
   if (Display* display = x11::Connection()) {
     if (!early) {
       x11::AskForAtoms(display);

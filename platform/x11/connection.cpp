@@ -86,15 +86,34 @@ bool& SetupTimedOut() {
 
 // XOpenDisplay waits for the server's setup reply without a timeout, so a server that accepts
 // and never answers would hang the splash before it has shown or started anything. The setup
-// runs on a thread of its own; if it has not finished in time the thread is left behind, blocked,
-// and the process ends soon after without it.
-Display* OpenWithTimeout() {
-  struct Setup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false, abandoned = false;
-    Display* display = nullptr;
-  };
+// runs on a thread of its own, started as soon as the program knows it will need the display, so
+// that other start-up work runs while the server answers; if it has not finished in time the
+// thread is left behind, blocked, and the process ends soon after without it.
+struct Setup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false, abandoned = false;
+  Display* display = nullptr;
+};
+
+// The setup under way, null before it is started and after it is taken.
+std::shared_ptr<Setup>& PendingSetup() {
+  static std::shared_ptr<Setup> pending;
+  return pending;
+}
+
+// Whether the setup has been started (or tried), so that it is started only once.
+bool& SetupStarted() {
+  static bool started = false;
+  return started;
+}
+
+// Starts the setup on a thread; false, nothing started, without a thread to spare.
+bool StartSetup() {
+  SetupStarted() = true;
+  // XKB's two round trips at connection time buy nothing here: the splash handles no keys, and a
+  // message box's Return, Escape and Tab are the same in the core keyboard mapping.
+  XkbIgnoreExtension(True);
   auto setup = std::make_shared<Setup>();
   const bool started = StartHelperThread([setup] {
     Display* display = XOpenDisplay(nullptr);
@@ -104,8 +123,14 @@ Display* OpenWithTimeout() {
     // Too late: nobody will use it, and the process is on its way out.
     if (!setup->abandoned) setup->done.notify_one();
   });
+  if (started) PendingSetup() = std::move(setup);
+  return started;
+}
+
+Display* OpenWithTimeout() {
   // Without a thread to spare the setup is waited for here, as long as it takes.
-  if (!started) return XOpenDisplay(nullptr);
+  if (!PendingSetup() && !StartSetup()) return XOpenDisplay(nullptr);
+  const std::shared_ptr<Setup> setup = std::move(PendingSetup());
   std::unique_lock<std::mutex> lock(setup->mutex);
   if (!setup->done.wait_for(lock, SetupTimeout, [&] { return setup->finished; })) {
     setup->abandoned = true;
@@ -116,9 +141,6 @@ Display* OpenWithTimeout() {
 }
 
 Display* OpenOnce() {
-  // XKB's two round trips at connection time buy nothing here: the splash handles no keys, and a
-  // message box's Return, Escape and Tab are the same in the core keyboard mapping.
-  XkbIgnoreExtension(True);
   Display* display = OpenWithTimeout();
   if (display) {
     XSetIOErrorHandler(OnIoError);
@@ -162,6 +184,10 @@ bool StartHelperThread(std::function<void()> work) {
   pthread_attr_destroy(&attributes);
   if (!started) delete job;
   return started;
+}
+
+void StartConnecting() {
+  if (!SetupStarted()) StartSetup();
 }
 
 Display* Connection() {

@@ -7,7 +7,11 @@
 
 namespace platform::x11 {
 
-// Opens the connection on first use; null when there is no display to connect to.
+// Starts opening the connection on a thread of its own, so that the caller can do other work
+// while the server answers; Connection() then waits for it. Only the first call starts anything.
+void StartConnecting();
+// Opens the connection on first use, or takes the one StartConnecting() opened; null when there
+// is no display to connect to.
 Display* Connection();
 
 // Runs the work on a detached thread of its own, with a stack large enough for Xlib and
