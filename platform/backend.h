@@ -84,6 +84,9 @@ void ShowMessageBox(const std::string& title, const std::string& text, MessageIc
 // The size `text` takes when a label draws it in `font`: the advance of its characters as drawn
 // (the underlined one included) and the font's line height. An empty text has that height.
 TextExtent MeasureText(const TFont& font, const DisplayText& text);
+// Says that `text` will be measured and drawn in `font`: a backend whose fonts are slow to open
+// may open this one meanwhile, off the thread that asks. Only a hint; nothing waits for it.
+void PrepareToMeasure(const TFont& font, const DisplayText& text);
 
 // Sends what is still buffered for the window system, then ends the process at once with
 // `status`: no destructor runs, nothing is asked of the user.

@@ -18,6 +18,9 @@ void TLabel::SetCaption(const std::string& text) {
   text_ = ToDisplayText(caption_);
   measured_.reset();
   widthFollowsText_ = heightFollowsText_ = true;
+  // The text is measured when the label is first painted or asked its size; its font can be
+  // opened until then.
+  if (Form()) backend::PrepareToMeasure(Form()->Font, text_);
 }
 
 int TLabel::Width() const { return widthFollowsText_ ? TextSize().Width : TControl::Width(); }

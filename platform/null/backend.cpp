@@ -33,6 +33,8 @@ void ShowMessageBox(const std::string& title, const std::string& text, MessageIc
 
 TextExtent MeasureText(const TFont& font, const DisplayText& text) { return null::MeasureText(font, text); }
 
+void PrepareToMeasure(const TFont&, const DisplayText&) {}
+
 void EndProcess(int status) {
   null::Record("exit " + std::to_string(status));
   throw null::ProcessEnded{status};

@@ -35,6 +35,9 @@ void ShowMessageBox(const std::string& title, const std::string& text, MessageIc
 
 TextExtent MeasureText(const TFont& font, const DisplayText& text) { return win32::MeasureText(font, text); }
 
+// GDI opens a font at once: there is nothing to do ahead.
+void PrepareToMeasure(const TFont&, const DisplayText&) {}
+
 void EndProcess(int status) {
   // GDI batches drawing calls per thread; GdiFlush sends them before the process ends.
   GdiFlush();

@@ -62,6 +62,8 @@ void ShowMessageBox(const std::string& title, const std::string& text, MessageIc
 
 TextExtent MeasureText(const TFont& font, const DisplayText& text) { return x11::MeasureText(font, text); }
 
+void PrepareToMeasure(const TFont& font, const DisplayText& text) { x11::PrepareLabelFont(font, text); }
+
 void EndProcess(int status) {
   if (Display* display = x11::Connection()) XFlush(display);
   ExitWithoutCleanup(status);

@@ -283,10 +283,16 @@ bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
 
 FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
                                    CharacterRanges& characters) {
+  return FindFontMatchForDrawing(DisplayHash(display), family, pixelSize, characters);
+}
+
+std::string DisplayKey(Display* display) { return DisplayHash(display); }
+
+FcPattern* FindFontMatchForDrawing(const std::string& here, const std::string& family, int pixelSize,
+                                   CharacterRanges& characters) {
   characters.clear();
   const Kept& kept = Cache();
   if (!kept.Loaded) return nullptr;
-  const std::string here = DisplayHash(display);
   for (const Match& match : kept.Matches) {
     if (match.Display != here || match.PixelSize != pixelSize || match.Family != family) continue;
     // The character set is one element of the text, up to the next one; no value of it holds a colon.

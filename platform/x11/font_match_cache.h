@@ -30,6 +30,12 @@ using CharacterRanges = std::vector<std::pair<FcChar32, FcChar32>>;
 // `characters` empty, where there is no kept match or its character set cannot be read.
 FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
                                    CharacterRanges& characters);
+// The same for the display whose DisplayKey is `display`: this one asks nothing of Xlib, and may
+// run on any thread while no match is being kept.
+FcPattern* FindFontMatchForDrawing(const std::string& display, const std::string& family, int pixelSize,
+                                   CharacterRanges& characters);
+// What the kept matches are made under on this display: its resources and its screen's size.
+std::string DisplayKey(Display* display);
 
 // The ranges of fontconfig's text for a character set ("20-7e a0-2e9 2f3 ..."); false, with
 // `ranges` empty, where the text is no such list in ascending order.

@@ -148,6 +148,41 @@ int CoreAdvance(XFontStruct* font, FcChar32 c) {
   return XTextWidth16(font, &glyph, 1);
 }
 
+// The labels' fonts drawn here, by family and pixel size; null where one cannot be. One may be
+// being made on a helper thread (PrepareLabelFont): while it is, only that thread touches the
+// table, FreeType and the kept matches, and whoever needs any of them waits (WaitForLabelFont).
+struct LabelFonts {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool making = false;
+  std::map<std::pair<std::string, int>, std::unique_ptr<ClientFont>> made;
+};
+
+LabelFonts& Labels() {
+  static LabelFonts* const labels = new LabelFonts;  // a helper may outlive main's return
+  return *labels;
+}
+
+void WaitForLabelFont() {
+  LabelFonts& labels = Labels();
+  std::unique_lock<std::mutex> lock(labels.mutex);
+  labels.done.wait(lock, [&] { return !labels.making; });
+}
+
+// The font a label draws in here, from the match kept for the display `display`, with the glyphs
+// of `chars` loaded; null without a kept match or where it is no font drawn here.
+std::unique_ptr<ClientFont> ClientFontFromKept(const std::string& display, const std::pair<std::string, int>& key,
+                                               const std::vector<FcChar32>& chars) {
+  CharacterRanges characters;
+  FcPattern* kept = FindFontMatchForDrawing(display, key.first, key.second, characters);
+  if (!kept) return nullptr;
+  std::unique_ptr<ClientFont> client = ClientFont::Open(kept, std::move(characters));
+  FcPatternDestroy(kept);
+  if (client)
+    for (const FcChar32 c : chars) client->Draws(c);
+  return client;
+}
+
 // Fontconfig's font for the family and size; null where fontconfig has no font at all. A match
 // kept from an earlier start under the same configuration opens without fontconfig's start.
 XftFont* OpenXft(const TFont& font) {
@@ -209,25 +244,56 @@ bool FontconfigAvailable() {
 TextFont FontFor(const TFont& font) {
   Display* display = Connection();
   if (!display) return {};
+  WaitForLabelFont();
   if (XftFont* xft = OpenXft(font)) return {xft, nullptr};
   return {nullptr, CoreFont(display)};
 }
 
+void PrepareLabelFont(const TFont& font, const DisplayText& text) {
+  Display* display = Connection();
+  if (!display) return;
+  LabelFonts& labels = Labels();
+  const auto key = std::make_pair(font.Name, font.PixelSize());
+  {
+    std::lock_guard<std::mutex> lock(labels.mutex);
+    if (labels.making || labels.made.count(key)) return;
+    labels.making = true;
+  }
+  const auto finish = [&labels](const std::pair<std::string, int>& key, std::unique_ptr<ClientFont> client) {
+    std::lock_guard<std::mutex> lock(labels.mutex);
+    // Without a kept match the font is left for LabelFontFor, which asks Xft.
+    if (client) labels.made.emplace(key, std::move(client));
+    labels.making = false;
+    labels.done.notify_all();
+  };
+  // Xlib is asked here, on the thread that owns the display; the helper asks only FreeType.
+  std::string here = DisplayKey(display);
+  std::vector<FcChar32> chars = Drawn(text.Utf8, 0, text.Utf8.size()).chars;
+  const bool started = StartHelperThread([finish, here = std::move(here), key, chars = std::move(chars)] {
+    std::unique_ptr<ClientFont> client;
+    try {
+      client = ClientFontFromKept(here, key, chars);
+    } catch (const std::exception&) {
+      // Nothing is lost: LabelFontFor makes the font itself, where what failed is reported.
+      client.reset();
+    }
+    finish(key, std::move(client));
+  });
+  if (!started) finish(key, nullptr);
+}
+
 TextFont LabelFontFor(const TFont& font, const DisplayText& text) {
-  static std::map<std::pair<std::string, int>, std::unique_ptr<ClientFont>> made;
   Display* display = Connection();
   if (!display) return {};
+  WaitForLabelFont();
+  auto& made = Labels().made;
   const auto key = std::make_pair(font.Name, font.PixelSize());
   auto found = made.find(key);
   if (found == made.end()) {
     // The kept match serves without Xft; without one, Xft's own match is made (and kept).
-    std::unique_ptr<ClientFont> client;
-    CharacterRanges characters;
-    if (FcPattern* kept = FindFontMatchForDrawing(display, font.Name, font.PixelSize(), characters)) {
-      client = ClientFont::Open(kept, std::move(characters));
-      FcPatternDestroy(kept);
-    } else if (XftFont* xft = OpenXft(font)) {
-      client = ClientFont::Open(xft->pattern);
+    std::unique_ptr<ClientFont> client = ClientFontFromKept(DisplayKey(display), key, {});
+    if (!client) {
+      if (XftFont* xft = OpenXft(font)) client = ClientFont::Open(xft->pattern);
     }
     found = made.emplace(key, std::move(client)).first;
   }

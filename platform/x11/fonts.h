@@ -44,6 +44,11 @@ TextFont FontFor(const TFont& font);
 // as Xft would and it has every character, so that nothing waits for the server; else FontFor's.
 TextFont LabelFontFor(const TFont& font, const DisplayText& text);
 
+// Starts making LabelFontFor's font for `font` on a helper thread, with the glyphs of `text`, where
+// a match kept from the last start serves, so that the first paint finds it open. Whatever needs
+// it or FreeType waits for it to be done.
+void PrepareLabelFont(const TFont& font, const DisplayText& text);
+
 // Draws a label's text as DrawLine does, with a font LabelFontFor gave for it, into `band`'s
 // pixels within `clip`.
 void DrawLineHere(const PixelBand& band, const TRect& clip, ClientFont& font, TColor color, int x, int y,

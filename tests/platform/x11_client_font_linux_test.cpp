@@ -147,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(
                                "A line far longer than the clip lets be seen, and longer still", 0x000000}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Name); });
 
+// A label's font made ahead, on a helper thread, while the start goes on: the one painting then
+// takes has Xft's metrics and draws Xft's pixels, as one made when painting asks does.
+TEST_F(XftComparison, AFontMadeAheadIsTheOnePaintingMakes) {
+  // A size no other case opens, so that this one is made by the helper or not at all.
+  const TFont font{"DejaVu Sans", -19, 0x204060};
+  const DisplayText text = ToDisplayText("Made ahead: &Ünïcödé 0123 fi");
+  // Xft's match, kept as a start keeps it for the next: what the helper makes the font from.
+  const TextFont xft = FontFor(font);
+  ASSERT_NE(xft.Xft, nullptr);
+  PrepareLabelFont(font, text);
+  PrepareLabelFont(font, text);  // asked again while it is being made: nothing more is started
+  const TextFont here = LabelFontFor(font, text);
+  ASSERT_NE(here.Client, nullptr) << "the font is not one drawn here";
+  EXPECT_EQ(here.Ascent(), xft.Ascent());
+  EXPECT_EQ(here.Descent(), xft.Descent());
+  EXPECT_EQ(Advance(here, text.Utf8, 0, text.Utf8.size()), Advance(xft, text.Utf8, 0, text.Utf8.size()));
+  ExpectTheSame(xft, *here.Client, font.Color, text, 19);
+  EXPECT_EQ(LabelFontFor(font, text).Client, here.Client) << "made once";
+}
+
 // The same under every way of rendering that a font configuration may ask for and this takes.
 struct RenderingCase {
   const char* Name;
