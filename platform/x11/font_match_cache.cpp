@@ -44,8 +44,9 @@ struct Kept {
 };
 
 Kept& Cache() {
-  static Kept kept;
-  return kept;
+  // Never destroyed: a label's font may still be being made from it on a helper thread at exit.
+  static Kept* const kept = new Kept;
+  return *kept;
 }
 
 std::uint64_t Hash(const std::string& text, std::uint64_t hash = 1469598103934665603ull) {
