@@ -282,11 +282,6 @@ bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
   return false;
 }
 
-FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
-                                   CharacterRanges& characters) {
-  return FindFontMatchForDrawing(DisplayHash(display), family, pixelSize, characters);
-}
-
 std::string DisplayKey(Display* display) { return DisplayHash(display); }
 
 FcPattern* FindFontMatchForDrawing(const std::string& here, const std::string& family, int pixelSize,

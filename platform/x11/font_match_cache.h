@@ -27,11 +27,9 @@ using CharacterRanges = std::vector<std::pair<FcChar32, FcChar32>>;
 
 // The kept match as FindFontMatch gives it, less its character set, whose parsing back is most of
 // the cost of reading a match: the characters come as ranges in `characters` instead. Null, with
-// `characters` empty, where there is no kept match or its character set cannot be read.
-FcPattern* FindFontMatchForDrawing(Display* display, const std::string& family, int pixelSize,
-                                   CharacterRanges& characters);
-// The same for the display whose DisplayKey is `display`: this one asks nothing of Xlib, and may
-// run on any thread while no match is being kept.
+// `characters` empty, where there is no kept match or its character set cannot be read. The
+// display is given by its DisplayKey, so that nothing is asked of Xlib: this may run on any
+// thread while no match is being kept.
 FcPattern* FindFontMatchForDrawing(const std::string& display, const std::string& family, int pixelSize,
                                    CharacterRanges& characters);
 // What the kept matches are made under on this display: its resources and its screen's size.
