@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A label's font made ahead, on a helper thread, while the start goes on: the one painting then
 // takes has Xft's metrics and draws Xft's pixels, as one made when painting asks does.
 TEST_F(XftComparison, AFontMadeAheadIsTheOnePaintingMakes) {
-  // A size no other case opens, so that this one is made by the helper or not at all.
+  // A size no other case opens, so that nothing has made this font before the helper.
   const TFont font{"DejaVu Sans", -19, 0x204060};
   const DisplayText text = ToDisplayText("Made ahead: &Ünïcödé 0123 fi");
   // Xft's match, kept as a start keeps it for the next: what the helper makes the font from.
