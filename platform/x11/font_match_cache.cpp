@@ -75,19 +75,6 @@ std::string EnvironmentHash() {
   return Hex(Hash(all));
 }
 
-// What Xft takes from the display for a match: its resources (Xft.dpi, antialiasing, hinting,
-// subpixel order) and the screen's size in pixels and millimetres, which give the resolution
-// where no Xft.dpi is set.
-std::string DisplayHash(Display* display) {
-  const int screen = DefaultScreen(display);
-  const char* resources = XResourceManagerString(display);
-  std::string all = resources ? resources : "";
-  for (const int value : {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
-                          DisplayHeightMM(display, screen), DefaultDepth(display, screen)})
-    all += ' ' + std::to_string(value);
-  return Hex(Hash(all));
-}
-
 std::string Folder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   if (cache && cache[0] == '/') return std::string(cache) + "/lumivel";
@@ -205,7 +192,28 @@ void Write(const Kept& kept) {
   if (!ok || !os::RenameOnto(temporary, path)) unlink(temporary.c_str());
 }
 
+// The kept match for `family` at `pixelSize` made under the display whose key is `here`.
+const Match* KeptMatch(const Kept& kept, const std::string& here, const std::string& family, int pixelSize) {
+  if (!kept.Loaded) return nullptr;
+  for (const Match& match : kept.Matches)
+    if (match.Display == here && match.PixelSize == pixelSize && match.Family == family) return &match;
+  return nullptr;
+}
+
 }  // namespace
+
+// What Xft takes from the display for a match: its resources (Xft.dpi, antialiasing, hinting,
+// subpixel order) and the screen's size in pixels and millimetres, which give the resolution
+// where no Xft.dpi is set.
+std::string DisplayKey(Display* display) {
+  const int screen = DefaultScreen(display);
+  const char* resources = XResourceManagerString(display);
+  std::string all = resources ? resources : "";
+  for (const int value : {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
+                          DisplayHeightMM(display, screen), DefaultDepth(display, screen)})
+    all += ' ' + std::to_string(value);
+  return Hex(Hash(all));
+}
 
 bool LoadFontMatches() {
   Kept& kept = Cache();
@@ -245,13 +253,8 @@ bool LoadFontMatches() {
 }
 
 FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelSize) {
-  const Kept& kept = Cache();
-  if (!kept.Loaded) return nullptr;
-  const std::string here = DisplayHash(display);
-  for (const Match& match : kept.Matches)
-    if (match.Display == here && match.PixelSize == pixelSize && match.Family == family)
-      return FcNameParse(reinterpret_cast<const FcChar8*>(match.Pattern.c_str()));
-  return nullptr;
+  const Match* match = KeptMatch(Cache(), DisplayKey(display), family, pixelSize);
+  return match ? FcNameParse(reinterpret_cast<const FcChar8*>(match->Pattern.c_str())) : nullptr;
 }
 
 bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
@@ -282,28 +285,22 @@ bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
   return false;
 }
 
-std::string DisplayKey(Display* display) { return DisplayHash(display); }
-
 FcPattern* FindFontMatchForDrawing(const std::string& here, const std::string& family, int pixelSize,
                                    CharacterRanges& characters) {
   characters.clear();
-  const Kept& kept = Cache();
-  if (!kept.Loaded) return nullptr;
-  for (const Match& match : kept.Matches) {
-    if (match.Display != here || match.PixelSize != pixelSize || match.Family != family) continue;
-    // The character set is one element of the text, up to the next one; no value of it holds a colon.
-    static const std::string Key = ":charset=";
-    const std::size_t start = match.Pattern.find(Key);
-    if (start == std::string::npos) return nullptr;
-    const std::size_t end = std::min(match.Pattern.find(':', start + Key.size()), match.Pattern.size());
-    if (!ParseCharacterRanges(match.Pattern.substr(start + Key.size(), end - start - Key.size()), characters))
-      return nullptr;
-    const std::string rest = match.Pattern.substr(0, start) + match.Pattern.substr(end);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(rest.c_str()));
-    if (!pattern) characters.clear();
-    return pattern;
-  }
-  return nullptr;
+  const Match* match = KeptMatch(Cache(), here, family, pixelSize);
+  if (!match) return nullptr;
+  // The character set is one element of the text, up to the next one; no value of it holds a colon.
+  static const std::string Key = ":charset=";
+  const std::size_t start = match->Pattern.find(Key);
+  if (start == std::string::npos) return nullptr;
+  const std::size_t end = std::min(match->Pattern.find(':', start + Key.size()), match->Pattern.size());
+  if (!ParseCharacterRanges(match->Pattern.substr(start + Key.size(), end - start - Key.size()), characters))
+    return nullptr;
+  const std::string rest = match->Pattern.substr(0, start) + match->Pattern.substr(end);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(rest.c_str()));
+  if (!pattern) characters.clear();
+  return pattern;
 }
 
 void KeepFontMatch(Display* display, const std::string& family, int pixelSize, FcPattern* match) {
@@ -329,7 +326,7 @@ void KeepFontMatch(Display* display, const std::string& family, int pixelSize, F
   // Matches made under another configuration are dropped with it.
   const std::vector<std::string> files = ConfigurationFiles();
   if (!kept.Loaded || kept.Files != files) kept = {true, files, {}};
-  const std::string here = DisplayHash(display);
+  const std::string here = DisplayKey(display);
   for (auto it = kept.Matches.begin(); it != kept.Matches.end();)
     it = it->Display == here && it->PixelSize == pixelSize && it->Family == family ? kept.Matches.erase(it) : it + 1;
   kept.Matches.push_back({here, pixelSize, family, pattern});
