@@ -108,13 +108,16 @@ void PaintBand(const TForm& form, HDC dc, const TRect& band) {
 
 }  // namespace
 
-void PaintForm(const TForm& form, HDC dc, const TRect& area) {
+void PaintForm(const TForm& form, HDC dc, const TRect& area, bool first) {
   const TRect band = Intersection(area, LabelsBounds(form));
   // The band lies within the area; only when it is not all of it is anything drawn directly,
-  // with the band left out of the clip region so that nothing there is drawn twice.
+  // with the band left out of the clip region so that what it showed stays until its copy comes.
+  // The first time there is nothing to keep: the pictures go under the band too, so that a
+  // window shown before the copy arrives (Wine flushes its surface while a paint is still going
+  // on) shows the picture there, which the text then comes over, and not a band of black.
   if (band.Width != area.Width || band.Height != area.Height) {
     const int saved = SaveDC(dc);
-    if (!band.Empty()) ExcludeClipRect(dc, band.Left, band.Top, band.Left + band.Width, band.Top + band.Height);
+    if (!band.Empty() && !first) ExcludeClipRect(dc, band.Left, band.Top, band.Left + band.Width, band.Top + band.Height);
     PaintPictures(form, dc, area, 0, 0);
     RestoreDC(dc, saved);
   }

@@ -230,7 +230,8 @@ void FormWindow::Paint() {
   const HDC dc = BeginPaint(hwnd_, &paint);
   const RECT& r = paint.rcPaint;
   try {
-    PaintForm(form_, dc, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    PaintForm(form_, dc, {r.left, r.top, r.right - r.left, r.bottom - r.top}, !painted_);
+    painted_ = true;
   } catch (...) {
     EndPaint(hwnd_, &paint);
     throw;

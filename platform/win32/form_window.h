@@ -62,6 +62,7 @@ class FormWindow : public platform::FormWindow {
 
   TForm& form_;
   HWND hwnd_ = nullptr;
+  bool painted_ = false;  // once WM_PAINT has drawn the form
   TRect bounds_;
   std::unique_ptr<ProgramWindows> programWindows_;
   // Under Wine, the program's windows to be raised over ours, each at the times after ours stepped
