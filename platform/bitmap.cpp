@@ -67,6 +67,10 @@ const std::uint32_t* TBitmap::Rows(int top, int count) const {
   return store_ ? store_->Rows(top, count) : nullptr;
 }
 
+const std::uint32_t* TBitmap::RowsOnce(int top, int count) const {
+  return store_ ? store_->RowsOnce(top, count) : nullptr;
+}
+
 TBitmap TBitmap::Stretched(int width, int height) const {
   TBitmap stretched;
   if (!store_ || width_ <= 0 || height_ <= 0 || width <= 0 || height <= 0) return stretched;

@@ -31,6 +31,10 @@ class TBitmap {
   // once every row has been read. Should it shrink or fail to read meanwhile, the rows not read
   // by then are opaque black. Valid until the bitmap loads another picture.
   const std::uint32_t* Rows(int top, int count) const;
+  // The same rows for one look, valid only until the bitmap is next asked for rows. Where none of
+  // them has been read yet they are read from the file into a buffer that the next look reuses,
+  // and read again when Rows asks for them: a first frame so costs no memory of the picture's size.
+  const std::uint32_t* RowsOnce(int top, int count) const;
 
   // This picture resampled smoothly to width x height (both above 0, their product at most
   // MaxPicturePixels), its rows made as they are first asked for, as a file's are read.

@@ -42,6 +42,26 @@ const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }
 
+const std::uint32_t* TBitmap::Store::RowsOnce(int top, int count) {
+  if (!file_ || count <= 0 ||
+      std::any_of(ready_.begin() + top, ready_.begin() + top + count, [](bool ready) { return ready; }))
+    return Rows(top, count);
+  // Taking the picture's own memory costs more than decoding it: a first frame sent through one
+  // strip reaches the screen sooner.
+  once_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(count));
+  if (Decode(top, count, once_.data())) return once_.data();
+  // Reading them to keep fails the same way, which is handled there.
+  return Rows(top, count);
+}
+
+bool TBitmap::Store::Decode(int top, int count, std::uint32_t* out) {
+  // Painting asks for rows at any time, so a failure is only reported, never thrown.
+  const auto readAt = [this](std::size_t offset, std::size_t n, std::uint8_t* bytes) {
+    return fd_.ReadAt(offset, bytes, n) == os::File::ReadAtResult::Complete;
+  };
+  return file_->DecodeRows(top, count, readAt, out);
+}
+
 template <typename Fill>
 bool TBitmap::Store::FillUnread(int top, int count, Fill fill) {
   const auto width = static_cast<std::size_t>(width_);
@@ -67,13 +87,9 @@ bool TBitmap::Store::FillUnread(int top, int count, Fill fill) {
 
 void TBitmap::Store::Fetch(int top, int count) {
   if (stretch_) return Make(top, count);
-  // Painting asks for rows at any time, so a failure is only reported, never thrown.
-  const auto readAt = [this](std::size_t offset, std::size_t n, std::uint8_t* out) {
-    return fd_.ReadAt(offset, out, n) == os::File::ReadAtResult::Complete;
-  };
   const auto width = static_cast<std::size_t>(width_);
   const bool read = FillUnread(top, count, [&](int row, int end) {
-    return file_->DecodeRows(row, end - row, readAt, pixels_ + static_cast<std::size_t>(row) * width);
+    return Decode(row, end - row, pixels_ + static_cast<std::size_t>(row) * width);
   });
   if (!read) {
     // The file changed under us: what it still holds can no longer be trusted to match.
@@ -108,6 +124,7 @@ void TBitmap::Store::CloseFile() {
   fd_.Close();
   file_.reset();
   ready_ = {};
+  once_ = {};
 }
 
 }  // namespace platform

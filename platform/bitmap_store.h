@@ -27,9 +27,14 @@ class TBitmap::Store {
 
   // Rows [top, top + count), read first where they are not yet; the range is within the picture.
   const std::uint32_t* Rows(int top, int count);
+  // The same rows for one look (TBitmap::RowsOnce): read into a buffer of their own and left
+  // unread, where none of them has been read yet; else as Rows gives them.
+  const std::uint32_t* RowsOnce(int top, int count);
 
  private:
   void AllocatePending();
+  // Decodes rows [top, top + count) from the file into `out`; false where it cannot be read.
+  bool Decode(int top, int count, std::uint32_t* out);
   void Fetch(int top, int count);
   void Make(int top, int count);
   // Calls fill(row, end) for each run [row, end) of rows in [top, top + count) not yet ready, and
@@ -51,6 +56,7 @@ class TBitmap::Store {
   std::unique_ptr<BitmapStretch> stretch_;
   std::vector<bool> ready_;  // by row, while the file is open or the source still needed
   int unread_ = 0;
+  std::vector<std::uint32_t> once_;  // the rows of the last look, reused by the next
 };
 
 }  // namespace platform

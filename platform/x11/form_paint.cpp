@@ -39,9 +39,10 @@ bool IsDirectRgb(const Visual* visual, int depth) {
 
 // Sends the part of `bitmap` that `clip` (in bitmap coordinates) covers to `target` at x, y, a
 // strip of rows at a time: the bitmap reads each strip from its file when first asked, so the
-// server takes in one strip while the next is being decoded.
+// server takes in one strip while the next is being decoded. `once`: rows not yet read are looked
+// at only (TBitmap::RowsOnce).
 void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, const TRect& clip,
-               int x, int y) {
+               int x, int y, bool once) {
   Visual* visual = WindowVisualOf(display).Kind;
   const int depth = WindowVisualOf(display).Depth;
   const int stripRows = std::max(1, StripPixels / std::max(1, bitmap.Width()));
@@ -63,7 +64,7 @@ void PutBitmap(Display* display, Drawable target, GC gc, const TBitmap& bitmap, 
   }
   for (int top = clip.Top; top < clip.Top + clip.Height; top += stripRows) {
     const int rows = std::min(stripRows, clip.Top + clip.Height - top);
-    const std::uint32_t* pixels = bitmap.Rows(top, rows);
+    const std::uint32_t* pixels = once ? bitmap.RowsOnce(top, rows) : bitmap.Rows(top, rows);
     if (direct) {
       image->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels));
     } else {
@@ -88,14 +89,18 @@ void FormPaint::Paint(TRect& dirty, const TRect& bounds) {
   // pixels are drawn once, picture and text together, or over rows that already hold the picture,
   // which its band only copies again: nothing flickers.
   TRect sent;
-  if (!labelsDrawn_ && !dirty.Empty()) {
+  // The first frame's pictures are only looked at: taking a large picture's memory costs more
+  // than decoding it, and on a virtual machine it holds up every other process meanwhile, the X
+  // server's included. The rows are read to stay by the first later paint that needs them.
+  const bool firstFrame = !labelsDrawn_;
+  if (firstFrame && !dirty.Empty()) {
     const TRect first = dirty;
     // Four whole strips between looks at fontconfig.
     const int rows = 4 * std::max(1, StripPixels / std::max(1, first.Width));
     sent = {first.Left, first.Top, first.Width, 0};
     while (sent.Height < first.Height && (sent.Height == 0 || !FontsReady())) {
       const int step = std::min(rows, first.Height - sent.Height);
-      PaintPictures(window_, {first.Left, first.Top + sent.Height, first.Width, step}, 0, 0);
+      PaintPictures(window_, {first.Left, first.Top + sent.Height, first.Width, step}, 0, 0, true);
       sent.Height += step;
     }
     XFlush(display_);
@@ -114,20 +119,20 @@ void FormPaint::Paint(TRect& dirty, const TRect& bounds) {
   labelsDrawn_ = true;
   for (const TRect& part : Around(area, band)) {
     const TRect rest = NotSent(part, sent);
-    if (!rest.Empty()) PaintPictures(window_, rest, 0, 0);
+    if (!rest.Empty()) PaintPictures(window_, rest, 0, 0, firstFrame);
   }
 }
 
 // Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin
 // lies at (originX, originY) in the window; the form's colour where no picture reaches.
-void FormPaint::PaintPictures(Drawable target, const TRect& area, int originX, int originY) {
+void FormPaint::PaintPictures(Drawable target, const TRect& area, int originX, int originY, bool once) {
   const PictureCover cover = PicturesOver(form_, area);
   if (cover.FillFirst) {
     XSetForeground(display_, gc_, PixelOf(display_, form_.Color));
     XFillRectangle(display_, target, gc_, area.Left - originX, area.Top - originY, area.Width, area.Height);
   }
   for (const PicturePiece& piece : cover.Pieces)
-    PutBitmap(display_, target, gc_, *piece.Bitmap, piece.Source, piece.X - originX, piece.Y - originY);
+    PutBitmap(display_, target, gc_, *piece.Bitmap, piece.Source, piece.X - originX, piece.Y - originY, once);
 }
 
 // Where the visual takes the bitmaps' words as they are and every label's font is one drawn here,

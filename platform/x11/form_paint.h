@@ -12,8 +12,8 @@ class TForm;
 
 namespace platform::x11 {
 
-// Pictures are sent straight from the bitmaps' memory to the window, so the server never holds a
-// picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
+// Pictures are sent straight from the bitmaps' memory to the window (the first frame's from the
+// file, through one strip), so the server never holds a picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
 // whole, so a caption change never flickers.
 class FormPaint {
  public:
@@ -25,7 +25,8 @@ class FormPaint {
   void Paint(TRect& dirty, const TRect& bounds);
 
  private:
-  void PaintPictures(Drawable target, const TRect& area, int originX, int originY);
+  // `once`: the first frame's, whose rows not yet read are only looked at (TBitmap::RowsOnce).
+  void PaintPictures(Drawable target, const TRect& area, int originX, int originY, bool once = false);
   void PaintBand(const TRect& band);
   bool PaintBandHere(const TRect& band);
 

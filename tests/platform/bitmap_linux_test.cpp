@@ -41,4 +41,22 @@ TEST_F(BitmapFileTest, RowsStillUnreadWhenTheFileShrinksAreOpaqueBlack) {
   EXPECT_EQ(topRows[0], 0xFF000000 | colour(0, 0));
 }
 
+// Rows a first frame only looked at are not kept: drawn again after the file shrank, they are
+// black like any other row the file no longer gives.
+TEST_F(BitmapFileTest, RowsOnlyLookedAtAreBlackWhenDrawnAgainAfterTheFileShrinks) {
+  constexpr int Width = 40, Height = 30;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(0x102030 + x + 64 * y); };
+  const std::vector<std::uint8_t> bytes = testsupport::Bitmap24(Width, Height, colour);
+  std::ofstream("pic.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  platform::TBitmap bitmap;
+  bitmap.LoadFromFile("pic.bmp");
+  const std::uint32_t* looked = bitmap.RowsOnce(0, Height);
+  EXPECT_EQ(looked[0], 0xFF000000 | colour(0, 0));
+  EXPECT_EQ(looked[Height * Width - 1], 0xFF000000 | colour(Width - 1, Height - 1));
+  std::filesystem::resize_file("pic.bmp", 54 + 120 * 10);
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  EXPECT_EQ(all, std::vector<std::uint32_t>(static_cast<std::size_t>(Width) * Height, 0xFF000000));
+}
+
 }  // namespace

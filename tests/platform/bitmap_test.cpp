@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -509,6 +510,36 @@ TEST_F(BitmapTest, RowsAreReadWhenFirstAskedForAndTheFileClosedOnceAllAre) {
   EXPECT_EQ(testsupport::OpenFileCount(), before + 1) << "rows are still unread";
   const std::vector<std::uint32_t> all = bitmap.Pixels();
   EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row read, the file is closed";
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x)
+      ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, y)) << x << "," << y;
+}
+
+// A first frame only looks at the rows: they stay unread, the file open, until they are asked for
+// to stay; rows already kept are looked at where they are.
+TEST_F(BitmapTest, RowsLookedAtOnceStayUnreadUntilAskedForToStay) {
+  constexpr int Width = 301, Height = 700;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
+  const long before = testsupport::OpenFileCount();
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, colour)));
+  // In strips across the batch boundaries, as a first frame sends them.
+  for (int top = 0; top < Height; top += 217) {
+    const int count = std::min(217, Height - top);
+    const std::uint32_t* strip = bitmap.RowsOnce(top, count);
+    for (int y = 0; y < count; ++y)
+      for (int x = 0; x < Width; ++x)
+        ASSERT_EQ(strip[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, top + y)) << x << "," << top + y;
+  }
+  EXPECT_EQ(testsupport::OpenFileCount(), before + 1) << "every row only looked at, none kept";
+
+  const std::uint32_t* kept = bitmap.Rows(100, 50);
+  EXPECT_EQ(bitmap.RowsOnce(110, 20), kept + 10 * Width) << "kept rows are looked at where they are";
+  EXPECT_EQ(bitmap.RowsOnce(140, 20), bitmap.Rows(140, 20)) << "so are rows partly kept, once kept whole";
+  EXPECT_EQ(bitmap.RowsOnce(140, 20)[0], 0xFF000000 | colour(0, 140));
+
+  const std::vector<std::uint32_t> all = bitmap.Pixels();
+  EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row kept, the file is closed";
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x)
       ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, y)) << x << "," << y;

@@ -167,6 +167,35 @@ TEST_F(SplashTest, OnceThePictureShowsTheLabelComesOverItWithoutAnyPixelFlickeri
   EXPECT_TRUE(keepsItsText(Grab(geometry)));
 }
 
+// The first frame sends the picture straight from its file; what another window covered and
+// then uncovered is drawn again from it, picture and label as they were.
+TEST_F(SplashTest, WhatAnotherWindowCoveredIsDrawnAgainAsItWas) {
+  WritePicture(Picture, 400, 300);
+  InstallIdleTarget();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForWindow());
+  ASSERT_FALSE(BandFor("Covered, then shown again").empty());
+  const std::vector<std::uint32_t> shown = Grab(window_);
+
+  // Over the label's band and most of the picture, past its bottom edge.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+  const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), window_.X + 30, window_.Y + 40, 300,
+                                     window_.Height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  ASSERT_TRUE(WaitForChange(window_, shown).has_value()) << "the cover never showed";
+  XDestroyWindow(display_, cover);
+  XSync(display_, False);
+
+  std::vector<std::uint32_t> now;
+  const auto deadline = std::chrono::steady_clock::now() + Patience;
+  while ((now = Grab(window_)) != shown && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(now == shown) << "the uncovered part was not drawn again as it was";
+}
+
 TEST_F(SplashTest, PictureWiderThanTheScreenStartsAtTheLeftEdgeAndStaysCentredVertically) {
   const int screenWidth = DisplayWidth(display_, DefaultScreen(display_));
   const int screenHeight = DisplayHeight(display_, DefaultScreen(display_));
