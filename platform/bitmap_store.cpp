@@ -38,6 +38,10 @@ void TBitmap::Store::AllocatePending() {
 }
 
 const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
+  // A look wider than a few strips (a picture of very long rows) is given back before rows are
+  // kept, so that the two never add up to twice what a picture may take.
+  constexpr std::size_t LookKept = std::size_t{1} << 18;
+  if (once_.size() > LookKept) once_ = {};
   if (unread_ > 0 && count > 0) Fetch(top, count);
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }

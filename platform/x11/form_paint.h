@@ -13,8 +13,8 @@ class TForm;
 namespace platform::x11 {
 
 // Pictures are sent straight from the bitmaps' memory to the window (the first frame's from the
-// file, through one strip), so the server never holds a picture-sized copy; labels are drawn over their part of the pictures off screen and copied in
-// whole, so a caption change never flickers.
+// file, through one strip), so the server never holds a picture-sized copy; labels are drawn over
+// their part of the pictures off screen and copied in whole, so a caption change never flickers.
 class FormPaint {
  public:
   FormPaint(TForm& form, Display* display, Window window, GC gc)
