@@ -41,7 +41,10 @@ const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
   // A look wider than a few strips (a picture of very long rows) is given back before rows are
   // kept, so that the two never add up to twice what a picture may take.
   constexpr std::size_t LookKept = std::size_t{1} << 18;
-  if (once_.size() > LookKept) once_ = {};
+  if (onceSize_ > LookKept) {
+    once_.reset();
+    onceSize_ = 0;
+  }
   if (unread_ > 0 && count > 0) Fetch(top, count);
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }
@@ -52,8 +55,12 @@ const std::uint32_t* TBitmap::Store::RowsOnce(int top, int count) {
     return Rows(top, count);
   // Taking the picture's own memory costs more than decoding it: a first frame sent through one
   // strip reaches the screen sooner.
-  once_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(count));
-  if (Decode(top, count, once_.data())) return once_.data();
+  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(count);
+  if (size > onceSize_) {
+    once_.reset(new std::uint32_t[size]);
+    onceSize_ = size;
+  }
+  if (Decode(top, count, once_.get())) return once_.get();
   // Reading them to keep fails the same way, which is handled there.
   return Rows(top, count);
 }
@@ -128,7 +135,8 @@ void TBitmap::Store::CloseFile() {
   fd_.Close();
   file_.reset();
   ready_ = {};
-  once_ = {};
+  once_.reset();
+  onceSize_ = 0;
 }
 
 }  // namespace platform

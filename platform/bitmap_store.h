@@ -56,7 +56,9 @@ class TBitmap::Store {
   std::unique_ptr<BitmapStretch> stretch_;
   std::vector<bool> ready_;  // by row, while the file is open or the source still needed
   int unread_ = 0;
-  std::vector<std::uint32_t> once_;  // the rows of the last look, reused by the next
+  // The rows of the last look, reused by the next; left uninitialised, as pending_ is.
+  std::unique_ptr<std::uint32_t[]> once_;
+  std::size_t onceSize_ = 0;
 };
 
 }  // namespace platform
