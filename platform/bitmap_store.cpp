@@ -2,6 +2,7 @@
 #include "platform/bitmap_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "os/memory.h"
 
@@ -38,27 +39,24 @@ void TBitmap::Store::AllocatePending() {
 }
 
 const std::uint32_t* TBitmap::Store::Rows(int top, int count) {
-  // A look wider than a few strips (a picture of very long rows) is given back before rows are
-  // kept, so that the two never add up to twice what a picture may take.
-  constexpr std::size_t LookKept = std::size_t{1} << 18;
-  if (onceSize_ > LookKept) {
-    once_.reset();
-    onceSize_ = 0;
-  }
   if (unread_ > 0 && count > 0) Fetch(top, count);
   return pixels_ + static_cast<std::size_t>(top) * static_cast<std::size_t>(width_);
 }
 
 const std::uint32_t* TBitmap::Store::RowsOnce(int top, int count) {
-  if (!file_ || count <= 0 ||
+  // A look of more than a few strips (a picture of very long rows) would take memory of its own
+  // beside the picture's, which was had when it loaded: such rows are kept at once.
+  constexpr std::size_t LookMost = std::size_t{1} << 18;
+  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(count, 0));
+  if (!file_ || size == 0 || size > LookMost ||
       std::any_of(ready_.begin() + top, ready_.begin() + top + count, [](bool ready) { return ready; }))
     return Rows(top, count);
   // Taking the picture's own memory costs more than decoding it: a first frame sent through one
   // strip reaches the screen sooner.
-  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(count);
   if (size > onceSize_) {
-    once_.reset(new std::uint32_t[size]);
-    onceSize_ = size;
+    once_.reset(new (std::nothrow) std::uint32_t[size]);
+    onceSize_ = once_ ? size : 0;
+    if (!once_) return Rows(top, count);
   }
   if (Decode(top, count, once_.get())) return once_.get();
   // Reading them to keep fails the same way, which is handled there.

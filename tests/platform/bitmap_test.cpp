@@ -545,6 +545,20 @@ TEST_F(BitmapTest, RowsLookedAtOnceStayUnreadUntilAskedForToStay) {
       ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, y)) << x << "," << y;
 }
 
+// A look of more than a MiB of rows keeps them at once: a look's own buffer stays the size of a
+// strip, whatever a caller asks.
+TEST_F(BitmapTest, ALookAtMoreThanAMebibyteOfRowsKeepsThem) {
+  constexpr int Width = 1024, Height = 300;
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
+  const long before = testsupport::OpenFileCount();
+  TBitmap bitmap;
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, colour)));
+  const std::uint32_t* looked = bitmap.RowsOnce(0, Height);
+  EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row kept, the file is closed";
+  EXPECT_EQ(looked, bitmap.Rows(0, Height)) << "where Rows gives them";
+  EXPECT_EQ(looked[static_cast<std::size_t>(Height) * Width - 1], 0xFF000000 | colour(Width - 1, Height - 1));
+}
+
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
   TBitmap original;
   original.LoadFromFile(Write(AssembleBmp(Rgb24())));
