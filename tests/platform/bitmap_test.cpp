@@ -476,18 +476,29 @@ TEST_F(BitmapTest, FailedLoadKeepsThePreviousPicture) {
   EXPECT_TRUE(bitmap.Pixels().empty());
 }
 
+// The large pictures' pixel at x, y: no two neighbours alike, across rows and batches.
+std::uint32_t LargeColour(int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); }
+
+// Whether `rows`, `count` rows of `width` pixels from row `top`, are the large picture's, opaque.
+::testing::AssertionResult AreLargePictureRows(const std::uint32_t* rows, int width, int top, int count) {
+  for (int y = 0; y < count; ++y)
+    for (int x = 0; x < width; ++x)
+      if (rows[static_cast<std::size_t>(y) * width + x] != (0xFF000000 | LargeColour(x, top + y)))
+        return ::testing::AssertionFailure() << "pixel " << x << "," << top + y;
+  return ::testing::AssertionSuccess();
+}
+
 // Big enough that the file is read in several batches of rows, which the small fixtures never are.
 TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
   constexpr int Width = 301, Height = 700;  // 904-byte rows, padding included
-  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
-  const Bytes file = testsupport::Bitmap24(Width, Height, colour);
+  const Bytes file = testsupport::Bitmap24(Width, Height, LargeColour);
   TBitmap bitmap;
   bitmap.LoadFromFile(Write(file));
   ASSERT_EQ(bitmap.Width(), Width);
   ASSERT_EQ(bitmap.Height(), Height);
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x)
-      ASSERT_EQ(bitmap.Pixel(x, y), 0xFF000000 | colour(x, y)) << x << "," << y;
+      ASSERT_EQ(bitmap.Pixel(x, y), 0xFF000000 | LargeColour(x, y)) << x << "," << y;
 
   const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() - 1000));
   EXPECT_EQ(Outcome([&] { bitmap.LoadFromFile(Write(cut)); }), "EReadError: Stream read error");
@@ -498,65 +509,55 @@ TEST_F(BitmapTest, ALargeFileIsReadRowsAtATimeAndACutOneFailsAsAReadError) {
 // closed once they all have been.
 TEST_F(BitmapTest, RowsAreReadWhenFirstAskedForAndTheFileClosedOnceAllAre) {
   constexpr int Width = 301, Height = 700;
-  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
   const long before = testsupport::OpenFileCount();
   TBitmap bitmap;
-  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, colour)));
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, LargeColour)));
   EXPECT_EQ(testsupport::OpenFileCount(), before + 1);
   // A strip across the batch boundaries in the middle, then everything, as one request.
   const std::uint32_t* strip = bitmap.Rows(250, 300);
-  EXPECT_EQ(strip[0], 0xFF000000 | colour(0, 250));
-  EXPECT_EQ(strip[299 * Width + Width - 1], 0xFF000000 | colour(Width - 1, 549));
+  EXPECT_EQ(strip[0], 0xFF000000 | LargeColour(0, 250));
+  EXPECT_EQ(strip[299 * Width + Width - 1], 0xFF000000 | LargeColour(Width - 1, 549));
   EXPECT_EQ(testsupport::OpenFileCount(), before + 1) << "rows are still unread";
   const std::vector<std::uint32_t> all = bitmap.Pixels();
   EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row read, the file is closed";
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x)
-      ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, y)) << x << "," << y;
+  EXPECT_TRUE(AreLargePictureRows(all.data(), Width, 0, Height));
 }
 
 // A first frame only looks at the rows: they stay unread, the file open, until they are asked for
 // to stay; rows already kept are looked at where they are.
 TEST_F(BitmapTest, RowsLookedAtOnceStayUnreadUntilAskedForToStay) {
   constexpr int Width = 301, Height = 700;
-  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
   const long before = testsupport::OpenFileCount();
   TBitmap bitmap;
-  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, colour)));
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, LargeColour)));
   // In strips across the batch boundaries, as a first frame sends them.
   for (int top = 0; top < Height; top += 217) {
     const int count = std::min(217, Height - top);
-    const std::uint32_t* strip = bitmap.RowsOnce(top, count);
-    for (int y = 0; y < count; ++y)
-      for (int x = 0; x < Width; ++x)
-        ASSERT_EQ(strip[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, top + y)) << x << "," << top + y;
+    ASSERT_TRUE(AreLargePictureRows(bitmap.RowsOnce(top, count), Width, top, count));
   }
   EXPECT_EQ(testsupport::OpenFileCount(), before + 1) << "every row only looked at, none kept";
 
   const std::uint32_t* kept = bitmap.Rows(100, 50);
   EXPECT_EQ(bitmap.RowsOnce(110, 20), kept + 10 * Width) << "kept rows are looked at where they are";
   EXPECT_EQ(bitmap.RowsOnce(140, 20), bitmap.Rows(140, 20)) << "so are rows partly kept, once kept whole";
-  EXPECT_EQ(bitmap.RowsOnce(140, 20)[0], 0xFF000000 | colour(0, 140));
+  EXPECT_EQ(bitmap.RowsOnce(140, 20)[0], 0xFF000000 | LargeColour(0, 140));
 
   const std::vector<std::uint32_t> all = bitmap.Pixels();
   EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row kept, the file is closed";
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x)
-      ASSERT_EQ(all[static_cast<std::size_t>(y) * Width + x], 0xFF000000 | colour(x, y)) << x << "," << y;
+  EXPECT_TRUE(AreLargePictureRows(all.data(), Width, 0, Height));
 }
 
 // A look of more than a MiB of rows keeps them at once: a look's own buffer stays the size of a
 // strip, whatever a caller asks.
 TEST_F(BitmapTest, ALookAtMoreThanAMebibyteOfRowsKeepsThem) {
   constexpr int Width = 1024, Height = 300;
-  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFFFFFF); };
   const long before = testsupport::OpenFileCount();
   TBitmap bitmap;
-  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, colour)));
+  bitmap.LoadFromFile(Write(testsupport::Bitmap24(Width, Height, LargeColour)));
   const std::uint32_t* looked = bitmap.RowsOnce(0, Height);
   EXPECT_EQ(testsupport::OpenFileCount(), before) << "every row kept, the file is closed";
   EXPECT_EQ(looked, bitmap.Rows(0, Height)) << "where Rows gives them";
-  EXPECT_EQ(looked[static_cast<std::size_t>(Height) * Width - 1], 0xFF000000 | colour(Width - 1, Height - 1));
+  EXPECT_EQ(looked[static_cast<std::size_t>(Height) * Width - 1], 0xFF000000 | LargeColour(Width - 1, Height - 1));
 }
 
 TEST_F(BitmapTest, ACopyKeepsItsPictureWhenTheOriginalLoadsAnother) {
