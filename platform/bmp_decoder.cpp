@@ -350,7 +350,8 @@ void DecodeRow(const std::uint8_t* src, std::uint32_t* dst, const Header& f,
 bool DecodePlainRows(const Header& f, const std::vector<std::uint32_t>& palette, std::size_t start,
                 std::size_t stride, std::size_t top, std::size_t count, const ReadAt& readAt,
                 std::uint32_t* out) {
-  constexpr std::size_t BatchBytes = 256 * 1024;
+  // Small, so that a batch is still in the processor's cache while its rows are decoded.
+  constexpr std::size_t BatchBytes = 64 * 1024;
   const BitFields fields(f.masks);
   const auto height = static_cast<std::size_t>(f.height);
   const auto width = static_cast<std::size_t>(f.width);
