@@ -15,11 +15,11 @@
 namespace platform::x11 {
 namespace {
 
-// 64 KB a strip of a picture sent to the server, one request each. The buffer a first frame
-// decodes into stays in the processor's cache and is reused from strip to strip, and the server
-// reads one strip while the next is decoded; strips of 256 KB took fresh memory for every one
-// and sent the picture later.
-constexpr int StripPixels = 16 * 1024;
+// 128 KB a strip of a picture sent to the server, one request each. The buffer a first frame
+// decodes into stays small and is reused from strip to strip while the server reads the one
+// before: strips of 256 KB sent a small picture later, and strips of 64 KB a wide one, whose
+// strips were then a few rows each.
+constexpr int StripPixels = 32 * 1024;
 
 // The part of `part` below the rows `sent` covers, or all of it where they do not span it.
 TRect NotSent(const TRect& part, const TRect& sent) {
