@@ -20,9 +20,8 @@ void Connect() {
   // out together on the display's own connection.
   const bool early = x11::AskForAtomsEarly();
   x11::StartConnecting();
-  // While the server answers both: the font matches kept from the last start are read, or else
-  // fontconfig reads its configuration on a worker thread while the display opens and the
-  // picture loads.
+  // While the server answers both, and while the picture loads: the font matches kept from the
+  // last start are read on a worker thread, or else fontconfig reads its configuration there.
   x11::PrepareFonts();
   if (Display* display = x11::Connection()) {
     if (!early) {

@@ -75,6 +75,7 @@ struct FontconfigStart {
   std::mutex mutex;
   std::condition_variable done;
   bool started = false, finished = false;
+  bool reading = false;  // the kept matches, on a helper thread (PrepareFonts)
   bool putOff = false;   // until first needed: the kept matches serve the first text
   bool refused = false;  // too little memory to start it
 };
@@ -106,13 +107,22 @@ FontconfigStart& Fontconfig() {
   return *start;
 }
 
+// Waits until the kept matches have been read, if they are being read: only then may they be
+// looked at or changed.
+void WaitForKeptMatches() {
+  FontconfigStart& start = Fontconfig();
+  std::unique_lock<std::mutex> lock(start.mutex);
+  start.done.wait(lock, [&] { return !start.reading; });
+}
+
 // Starts fontconfig where its start was put off, then waits for it. Throws std::bad_alloc when it
 // could not be started for want of memory: no text can then be measured or drawn.
 void WaitForFontconfig() {
   FontconfigStart& start = Fontconfig();
   bool startHere = false;
   {
-    std::lock_guard<std::mutex> lock(start.mutex);
+    std::unique_lock<std::mutex> lock(start.mutex);
+    start.done.wait(lock, [&] { return !start.reading; });
     if (!start.started) start.started = startHere = true;
   }
   if (startHere) StartFontconfig(start);
@@ -173,6 +183,7 @@ void WaitForLabelFont() {
 // of `chars` loaded; null without a kept match or where it is no font drawn here.
 std::unique_ptr<ClientFont> ClientFontFromKept(const std::string& display, const std::pair<std::string, int>& key,
                                                const std::vector<FcChar32>& chars) {
+  WaitForKeptMatches();
   CharacterRanges characters;
   FcPattern* kept = FindFontMatchForDrawing(display, key.first, key.second, characters);
   if (!kept) return nullptr;
@@ -191,6 +202,7 @@ XftFont* OpenXft(const TFont& font) {
   const auto key = std::make_pair(font.Name, font.PixelSize());
   auto found = opened.find(key);
   if (found != opened.end()) return found->second;
+  WaitForKeptMatches();
   if (FcPattern* kept = FindFontMatch(display, font.Name, font.PixelSize())) {
     // The font takes the pattern; a font file gone since is looked for afresh.
     if (XftFont* result = XftFontOpenPattern(display, kept)) {
@@ -215,21 +227,33 @@ void PrepareFonts() {
   FontconfigStart& start = Fontconfig();
   {
     std::lock_guard<std::mutex> lock(start.mutex);
-    if (start.started || start.putOff) return;
+    if (start.started || start.putOff || start.reading) return;
+    start.reading = true;
+  }
+  // The kept matches are checked against every file and folder fontconfig read, which after a
+  // reboot is a read from the disk for most of them: milliseconds that the window need not wait
+  // for, so they are read on a helper thread, which goes on to start fontconfig if they are stale.
+  const auto prepare = [&start] {
     // With the matches of the last start still good, nothing waits for fontconfig's start: it is
     // put off until something needs it (a character the label's font lacks, a font not kept).
-    start.putOff = LoadFontMatches();
-    if (start.putOff) return;
-    start.started = true;
-  }
-  // Without a thread to be had, fontconfig starts here, before anything else is done.
-  if (!StartHelperThread([&start] { StartFontconfig(start); })) StartFontconfig(start);
+    const bool kept = LoadFontMatches();
+    {
+      std::lock_guard<std::mutex> lock(start.mutex);
+      start.reading = false;
+      start.putOff = kept;
+      start.started = !kept;
+      start.done.notify_all();
+    }
+    if (!kept) StartFontconfig(start);
+  };
+  // Without a thread to be had, all of it is done here, before anything else.
+  if (!StartHelperThread(prepare)) prepare();
 }
 
 bool FontsReady() {
   FontconfigStart& start = Fontconfig();
   std::lock_guard<std::mutex> lock(start.mutex);
-  return start.putOff || !start.started || start.finished;
+  return !start.reading && (start.putOff || !start.started || start.finished);
 }
 
 bool FontconfigAvailable() {

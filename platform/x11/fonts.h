@@ -9,10 +9,11 @@
 
 namespace platform::x11 {
 
-// Starts reading fontconfig's configuration on a worker thread. That read is the largest single
-// cost of drawing the first text; done meanwhile, it overlaps the picture's decoding and upload.
-// The thread touches nothing but fontconfig, and FontFor waits for it. When no thread can be had,
-// the read is done here and then.
+// Starts reading the font matches kept from the last start on a worker thread, and where they are
+// stale, fontconfig's configuration after them. That read is the largest single cost of drawing
+// the first text; done meanwhile, it overlaps the picture's decoding and upload. The thread
+// touches nothing but the kept matches and fontconfig, and whatever uses either waits for it.
+// When no thread can be had, the reading is done here and then.
 void PrepareFonts();
 
 // Whether fontconfig is ready for FontFor, which then waits for nothing but the font's own opening
