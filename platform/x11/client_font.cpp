@@ -5,9 +5,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace platform::x11 {
@@ -40,15 +45,12 @@ inline std::uint32_t Multiply(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
-std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges characters) {
-  FT_Library library = Library();
-  if (!library || !pattern) return nullptr;
+std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges characters, const std::string& kept) {
+  if (!pattern) return nullptr;
   FcChar8* file = nullptr;
   if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
-  const int index = Get<int>(FcPatternGetInteger, pattern, FC_INDEX, 0);
   double pixelSize = 0;
   if (FcPatternGetDouble(pattern, FC_PIXEL_SIZE, 0, &pixelSize) != FcResultMatch || !(pixelSize > 0)) return nullptr;
-  const double aspect = Get<double>(FcPatternGetDouble, pattern, FC_ASPECT, 1.0);
 
   // What Xft would do otherwise than this does: sub-pixel glyphs, transforms, emboldening,
   // vertical text, char cells clipped to their box.
@@ -67,15 +69,11 @@ std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges
   if (spacing >= FC_CHARCELL) return nullptr;
 
   std::unique_ptr<ClientFont> font(new ClientFont);
-  if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &font->face_) != 0) {
-    font->face_ = nullptr;
-    return nullptr;
-  }
-  FT_Face face = font->face_;
-  if (!FT_IS_SCALABLE(face) || FT_HAS_COLOR(face)) return nullptr;
-  const auto ysize = static_cast<FT_F26Dot6>(pixelSize * 64.0);
-  const auto xsize = static_cast<FT_F26Dot6>(pixelSize * aspect * 64.0);
-  if (FT_Set_Char_Size(face, xsize, ysize, 0, 0) != 0) return nullptr;
+  font->file_ = reinterpret_cast<const char*>(file);
+  font->index_ = Get<int>(FcPatternGetInteger, pattern, FC_INDEX, 0);
+  font->pixelSize_ = pixelSize;
+  font->aspect_ = Get<double>(FcPatternGetDouble, pattern, FC_ASPECT, 1.0);
+  font->charWidth_ = charWidth;
 
   // Xft's glyph loading flags for such a font.
   const bool embeddedBitmaps = Get<FcBool>(FcPatternGetBool, pattern, "embeddedbitmap", FcFalse);
@@ -94,16 +92,148 @@ std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges
   font->loadFlags_ = flags;
   font->antialias_ = antialias;
   font->monospace_ = spacing >= FC_MONO;
-  font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
-  font->descent_ = -static_cast<int>(face->size->metrics.descender >> 6);
-  font->maxAdvance_ = charWidth ? charWidth : static_cast<int>(face->size->metrics.max_advance >> 6);
   FcCharSet* charset = nullptr;
   if (!characters.empty()) {
     font->characters_ = std::move(characters);
   } else if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &charset) == FcResultMatch && charset) {
     font->charset_ = FcCharSetCopy(charset);
   }
+  // Kept glyphs serve without the file; else it is opened now, as it must open to draw at all.
+  if (!font->TakeKept(kept) && !font->OpenFace()) return nullptr;
   return font;
+}
+
+bool ClientFont::OpenFace() {
+  if (faceTried_) return face_ != nullptr;
+  faceTried_ = true;
+  FT_Library library = Library();
+  FT_Face face = nullptr;
+  if (!library || FT_New_Face(library, file_.c_str(), index_, &face) != 0) return false;
+  const auto ysize = static_cast<FT_F26Dot6>(pixelSize_ * 64.0);
+  const auto xsize = static_cast<FT_F26Dot6>(pixelSize_ * aspect_ * 64.0);
+  if (!FT_IS_SCALABLE(face) || FT_HAS_COLOR(face) || FT_Set_Char_Size(face, xsize, ysize, 0, 0) != 0) {
+    FT_Done_Face(face);
+    return false;
+  }
+  face_ = face;
+  // Glyphs kept from this very file gave the same metrics already.
+  if (!keptMetrics_) {
+    ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
+    descent_ = -static_cast<int>(face->size->metrics.descender >> 6);
+  }
+  maxAdvance_ = charWidth_ ? charWidth_ : static_cast<int>(face->size->metrics.max_advance >> 6);
+  return true;
+}
+
+std::string ClientFont::MadeBy() const {
+  FT_Library library = Library();
+  struct stat st;
+  if (!library || stat(file_.c_str(), &st) != 0) return {};
+  FT_Int major = 0, minor = 0, patch = 0;
+  FT_Library_Version(library, &major, &minor, &patch);
+  const long long time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return "freetype-" + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + "/" +
+         std::to_string(time) + "/" + std::to_string(static_cast<long long>(st.st_size));
+}
+
+namespace {
+
+// A label's first frame needs its caption's glyphs; far more than this is not worth a file's room.
+constexpr std::size_t MostKeptGlyphs = 512;
+// Bounds of what a glyph of a label's font can be, so that a damaged file cannot ask for more.
+constexpr int MostGlyphSide = 1024, MostGlyphPixels = 1 << 16, MostOffset = 1 << 14;
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads the whole of `text` as one decimal (or, with base 16, hex) number within [least, most].
+template <typename T>
+bool ReadNumber(std::string_view text, T least, T most, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty() && value >= least &&
+         value <= most;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    parts.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+// "<made by> <ascent> <descent>", then for each glyph, in ascending order of its character,
+// " <character>:<left>,<top>,<width>,<rows>,<advance>,<coverage>": the character and the coverage
+// (a byte a pixel, row by row) in hex, the rest in decimal.
+std::string ClientFont::KeptGlyphs() const {
+  std::size_t usable = 0;
+  for (const auto& [c, glyph] : glyphs_) usable += glyph.Usable;
+  const std::string madeBy = MadeBy();
+  if (usable == 0 || usable > MostKeptGlyphs || madeBy.empty()) return {};
+  std::string text = madeBy + " " + std::to_string(ascent_) + " " + std::to_string(descent_);
+  char character[16];
+  for (const auto& [c, glyph] : glyphs_) {
+    if (!glyph.Usable) continue;
+    std::snprintf(character, sizeof character, " %x:", static_cast<unsigned>(c));
+    text += character;
+    for (const int value : {glyph.Left, glyph.Top, glyph.Width, glyph.Rows, glyph.Advance})
+      text += std::to_string(value) + ",";
+    for (const std::uint8_t byte : glyph.Coverage) {
+      text += HexDigits[byte >> 4];
+      text += HexDigits[byte & 0xF];
+    }
+  }
+  return text;
+}
+
+bool ClientFont::TakeKept(const std::string& kept) {
+  if (kept.empty()) return false;
+  const std::vector<std::string_view> parts = Split(kept, ' ');
+  if (parts.size() < 4 || parts.size() - 3 > MostKeptGlyphs || parts[0] != MadeBy()) return false;
+  int ascent = 0, descent = 0;
+  if (!ReadNumber(parts[1], -MostOffset, MostOffset, ascent) || !ReadNumber(parts[2], -MostOffset, MostOffset, descent))
+    return false;
+  std::map<FcChar32, Glyph> glyphs;
+  for (std::size_t i = 3; i < parts.size(); ++i) {
+    const std::size_t colon = parts[i].find(':');
+    if (colon == std::string_view::npos) return false;
+    FcChar32 c = 0;
+    if (!ReadNumber<FcChar32>(parts[i].substr(0, colon), 0, 0x10FFFF, c, 16)) return false;
+    if (!glyphs.empty() && c <= glyphs.rbegin()->first) return false;
+    const std::vector<std::string_view> fields = Split(parts[i].substr(colon + 1), ',');
+    if (fields.size() != 6) return false;
+    Glyph glyph;
+    if (!ReadNumber(fields[0], -MostOffset, MostOffset, glyph.Left) ||
+        !ReadNumber(fields[1], -MostOffset, MostOffset, glyph.Top) ||
+        !ReadNumber(fields[2], 0, MostGlyphSide, glyph.Width) || !ReadNumber(fields[3], 0, MostGlyphSide, glyph.Rows) ||
+        !ReadNumber(fields[4], -MostOffset, MostOffset, glyph.Advance))
+      return false;
+    const std::size_t pixels = static_cast<std::size_t>(glyph.Width) * static_cast<std::size_t>(glyph.Rows);
+    const std::string_view coverage = fields[5];
+    if (pixels > MostGlyphPixels || coverage.size() != 2 * pixels) return false;
+    glyph.Coverage.resize(pixels);
+    for (std::size_t p = 0; p < pixels; ++p) {
+      const int high = HexValue(coverage[2 * p]), low = HexValue(coverage[2 * p + 1]);
+      if (high < 0 || low < 0) return false;
+      glyph.Coverage[p] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    glyph.Usable = true;
+    glyphs.emplace(c, std::move(glyph));
+  }
+  glyphs_ = std::move(glyphs);
+  ascent_ = ascent;
+  descent_ = descent;
+  keptMetrics_ = true;
+  return true;
 }
 
 ClientFont::~ClientFont() {
@@ -121,6 +251,7 @@ const ClientFont::Glyph& ClientFont::GlyphFor(FcChar32 c) {
                                         [](FcChar32 value, const auto& r) { return value < r.first; });
     if (range == characters_.begin() || std::prev(range)->second < c) return glyph;
   }
+  if (!OpenFace()) return glyph;
   const FT_UInt index = FcFreeTypeCharIndex(face_, c);
   if (index == 0) return glyph;
   FT_Error error = FT_Load_Glyph(face_, index, loadFlags_);
@@ -150,6 +281,7 @@ const ClientFont::Glyph& ClientFont::GlyphFor(FcChar32 c) {
     }
   }
   glyph.Usable = true;
+  newGlyphs_ = true;
   return glyph;
 }
 

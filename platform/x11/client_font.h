@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/classes.h"
@@ -33,8 +34,11 @@ class ClientFont {
  public:
   // The font fontconfig's match `pattern` describes, as Xft would open it; null where Xft would
   // draw it in a way this does not. The pattern stays the caller's. Its characters are those of
-  // its character set, or `characters` where that is given instead.
-  static std::unique_ptr<ClientFont> Open(FcPattern* pattern, CharacterRanges characters = {});
+  // its character set, or `characters` where that is given instead. `kept` is what KeptGlyphs
+  // gave for the same match at an earlier start: where this FreeType made them from the font file
+  // as it is now, those glyphs are taken as they are, and the file is opened only for others.
+  static std::unique_ptr<ClientFont> Open(FcPattern* pattern, CharacterRanges characters = {},
+                                          const std::string& kept = {});
   ~ClientFont();
   ClientFont(const ClientFont&) = delete;
   ClientFont& operator=(const ClientFont&) = delete;
@@ -54,6 +58,15 @@ class ClientFont {
   void Draw(const PixelBand& band, const TRect& clip, int x, int baseline, const std::vector<FcChar32>& chars,
             TColor colour);
 
+  // The glyphs made so far, as one line of text for Open to take again (see there); empty where
+  // there are none, or too many to be worth keeping.
+  std::string KeptGlyphs() const;
+  // Whether glyphs have been made from the font file since the font was opened or last kept.
+  bool HasNewGlyphs() const { return newGlyphs_; }
+  void GlyphsKept() { newGlyphs_ = false; }
+  // Whether the font file has been opened (it is not while kept glyphs serve).
+  bool FileOpened() const { return face_ != nullptr; }
+
  private:
   struct Glyph {
     bool Usable = false;
@@ -64,7 +77,20 @@ class ClientFont {
   };
   ClientFont() = default;
   const Glyph& GlyphFor(FcChar32 c);
+  // Opens the font file at the match's size; false where it cannot be drawn here.
+  bool OpenFace();
+  // Takes the kept glyphs where they were made from this file by this FreeType.
+  bool TakeKept(const std::string& kept);
+  // What glyphs are made by: FreeType's version and the font file's time and size.
+  std::string MadeBy() const;
 
+  std::string file_;
+  int index_ = 0;
+  double pixelSize_ = 0, aspect_ = 1;
+  int charWidth_ = 0;
+  bool faceTried_ = false;  // opened, or found not to open
+  bool keptMetrics_ = false;
+  bool newGlyphs_ = false;
   FT_FaceRec_* face_ = nullptr;
   // The match's characters, which decide what Xft takes a fallback font for.
   FcCharSet* charset_ = nullptr;

@@ -1,10 +1,11 @@
 // X11 only. The kept font matches: one small text file, read whole at start, rewritten whole with
 // a rename when a new match is kept.
 //
-//   lumivel font matches 1
-//   environment <hash of fontconfig's version and the variables it reads>
+//   lumivel font matches 2
+//   environment <hash of fontconfig's version and the variables it and FreeType read>
 //   file <modification time in ns, -1 if absent> <path>   one per configuration file and font folder
 //   match <display hash> <pixel size> <family> <fontconfig's text of the match>   tab-separated
+//   glyphs <display hash> <pixel size> <family> <the glyphs of a label drawn in it>   after its match
 #include "platform/x11/font_match_cache.h"
 
 #include <fcntl.h>
@@ -27,7 +28,7 @@
 namespace platform::x11 {
 namespace {
 
-constexpr const char* Header = "lumivel font matches 1";
+constexpr const char* Header = "lumivel font matches 2";
 // A file of matches is a few KiB; anything far larger is not one of ours.
 constexpr std::size_t MaxFileSize = 1 << 20;
 
@@ -35,6 +36,7 @@ struct Match {
   std::string Display;
   int PixelSize;
   std::string Family, Pattern;
+  std::string Glyphs;  // as ClientFont::KeptGlyphs gave them, or none
 };
 
 struct Kept {
@@ -61,12 +63,12 @@ std::string Hex(std::uint64_t value) {
 }
 
 // What decides fontconfig's configuration and its choices besides its files: its version, where
-// it looks for its files, and the languages it prefers.
+// it looks for its files, and the languages it prefers; and how FreeType renders the glyphs kept.
 std::string EnvironmentHash() {
   std::string all = std::to_string(FcGetVersion());
   for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
                            "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "FC_LANG", "LC_ALL", "LC_CTYPE",
-                           "LANG"}) {
+                           "LANG", "FREETYPE_PROPERTIES"}) {
     const char* value = std::getenv(name);
     all += '\n';
     all += name;
@@ -178,9 +180,11 @@ void Write(const Kept& kept) {
   mkdir(folder.c_str(), 0700);
   std::string text = std::string(Header) + "\nenvironment " + EnvironmentHash() + "\n";
   for (const std::string& line : kept.Files) text += line + "\n";
-  for (const Match& match : kept.Matches)
-    text += "match\t" + match.Display + "\t" + std::to_string(match.PixelSize) + "\t" + match.Family + "\t" +
-            match.Pattern + "\n";
+  for (const Match& match : kept.Matches) {
+    const std::string key = match.Display + "\t" + std::to_string(match.PixelSize) + "\t" + match.Family + "\t";
+    text += "match\t" + key + match.Pattern + "\n";
+    if (!match.Glyphs.empty()) text += "glyphs\t" + key + match.Glyphs + "\n";
+  }
   const std::string path = FilePath();
   const std::string temporary = path + "." + std::to_string(getpid());
   os::File file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -193,9 +197,9 @@ void Write(const Kept& kept) {
 }
 
 // The kept match for `family` at `pixelSize` made under the display whose key is `here`.
-const Match* KeptMatch(const Kept& kept, const std::string& here, const std::string& family, int pixelSize) {
+Match* KeptMatch(Kept& kept, const std::string& here, const std::string& family, int pixelSize) {
   if (!kept.Loaded) return nullptr;
-  for (const Match& match : kept.Matches)
+  for (Match& match : kept.Matches)
     if (match.Display == here && match.PixelSize == pixelSize && match.Family == family) return &match;
   return nullptr;
 }
@@ -239,10 +243,19 @@ bool LoadFontMatches() {
       continue;
     }
     const std::vector<std::string> fields = Fields(line, '\t');
-    if (fields.size() != 5 || fields[0] != "match") return false;
+    if (fields.size() != 5) return false;
     const int size = std::atoi(fields[2].c_str());
     if (size <= 0) return false;
-    matches.push_back({fields[1], size, fields[3], fields[4]});
+    if (fields[0] == "match") {
+      matches.push_back({fields[1], size, fields[3], fields[4], {}});
+      continue;
+    }
+    // Glyphs belong to the match just before them, and come once.
+    if (fields[0] != "glyphs" || matches.empty() || fields[4].empty()) return false;
+    Match& match = matches.back();
+    if (match.Display != fields[1] || match.PixelSize != size || match.Family != fields[3] || !match.Glyphs.empty())
+      return false;
+    match.Glyphs = fields[4];
   }
   // A configuration with no files at all is not one fontconfig would make.
   if (files.empty() || matches.empty()) return false;
@@ -286,8 +299,9 @@ bool ParseCharacterRanges(const std::string& text, CharacterRanges& ranges) {
 }
 
 FcPattern* FindFontMatchForDrawing(const std::string& here, const std::string& family, int pixelSize,
-                                   CharacterRanges& characters) {
+                                   CharacterRanges& characters, std::string& glyphs) {
   characters.clear();
+  glyphs.clear();
   const Match* match = KeptMatch(Cache(), here, family, pixelSize);
   if (!match) return nullptr;
   // The character set is one element of the text, up to the next one; no value of it holds a colon.
@@ -299,8 +313,18 @@ FcPattern* FindFontMatchForDrawing(const std::string& here, const std::string& f
     return nullptr;
   const std::string rest = match->Pattern.substr(0, start) + match->Pattern.substr(end);
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(rest.c_str()));
-  if (!pattern) characters.clear();
+  if (pattern)
+    glyphs = match->Glyphs;
+  else
+    characters.clear();
   return pattern;
+}
+
+void KeepGlyphs(const std::string& display, const std::string& family, int pixelSize, const std::string& glyphs) {
+  Match* match = KeptMatch(Cache(), display, family, pixelSize);
+  if (!match || match->Glyphs == glyphs || glyphs.find_first_of("\t\n") != std::string::npos) return;
+  match->Glyphs = glyphs;
+  Write(Cache());
 }
 
 void KeepFontMatch(Display* display, const std::string& family, int pixelSize, FcPattern* match) {
@@ -329,7 +353,7 @@ void KeepFontMatch(Display* display, const std::string& family, int pixelSize, F
   const std::string here = DisplayKey(display);
   for (auto it = kept.Matches.begin(); it != kept.Matches.end();)
     it = it->Display == here && it->PixelSize == pixelSize && it->Family == family ? kept.Matches.erase(it) : it + 1;
-  kept.Matches.push_back({here, pixelSize, family, pattern});
+  kept.Matches.push_back({here, pixelSize, family, pattern, {}});
   Write(kept);
 }
 

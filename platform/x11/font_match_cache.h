@@ -26,12 +26,18 @@ FcPattern* FindFontMatch(Display* display, const std::string& family, int pixelS
 using CharacterRanges = std::vector<std::pair<FcChar32, FcChar32>>;
 
 // The kept match as FindFontMatch gives it, less its character set, whose parsing back is most of
-// the cost of reading a match: the characters come as ranges in `characters` instead. Null, with
-// `characters` empty, where there is no kept match or its character set cannot be read. The
-// display is given by its DisplayKey, so that nothing is asked of Xlib: this may run on any
-// thread while no match is being kept.
+// the cost of reading a match: the characters come as ranges in `characters` instead, and the
+// glyphs kept with it (KeepGlyphs) in `glyphs`. Null, with both empty, where there is no kept match
+// or its character set cannot be read. The display is given by its DisplayKey, so that nothing is
+// asked of Xlib: this may run on any thread while no match or glyphs are being kept.
 FcPattern* FindFontMatchForDrawing(const std::string& display, const std::string& family, int pixelSize,
-                                   CharacterRanges& characters);
+                                   CharacterRanges& characters, std::string& glyphs);
+
+// Keeps the glyphs a label drew in the kept match for `family` at `pixelSize` under the display
+// whose DisplayKey is `display`, for the next start to draw without the font file (a line of text,
+// as ClientFont::KeptGlyphs gives it). Nothing is kept without such a match; a new match for the
+// same font drops them.
+void KeepGlyphs(const std::string& display, const std::string& family, int pixelSize, const std::string& glyphs);
 // What the kept matches are made under on this display: its resources and its screen's size.
 std::string DisplayKey(Display* display);
 

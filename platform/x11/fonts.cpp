@@ -185,9 +185,10 @@ std::unique_ptr<ClientFont> ClientFontFromKept(const std::string& display, const
                                                const std::vector<FcChar32>& chars) {
   WaitForKeptMatches();
   CharacterRanges characters;
-  FcPattern* kept = FindFontMatchForDrawing(display, key.first, key.second, characters);
+  std::string glyphs;
+  FcPattern* kept = FindFontMatchForDrawing(display, key.first, key.second, characters, glyphs);
   if (!kept) return nullptr;
-  std::unique_ptr<ClientFont> client = ClientFont::Open(kept, std::move(characters));
+  std::unique_ptr<ClientFont> client = ClientFont::Open(kept, std::move(characters), glyphs);
   FcPatternDestroy(kept);
   if (client)
     for (const FcChar32 c : chars) client->Draws(c);
@@ -327,6 +328,20 @@ TextFont LabelFontFor(const TFont& font, const DisplayText& text) {
       return {nullptr, nullptr, client};
   }
   return FontFor(font);
+}
+
+void KeepLabelGlyphs() {
+  Display* display = Connection();
+  if (!display) return;
+  WaitForLabelFont();
+  WaitForKeptMatches();
+  std::string here;
+  for (const auto& [key, client] : Labels().made) {
+    if (!client || !client->HasNewGlyphs()) continue;
+    if (here.empty()) here = DisplayKey(display);
+    KeepGlyphs(here, key.first, key.second, client->KeptGlyphs());
+    client->GlyphsKept();
+  }
 }
 
 TextExtent MeasureText(const TFont& font, const DisplayText& text) {

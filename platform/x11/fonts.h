@@ -50,6 +50,12 @@ TextFont LabelFontFor(const TFont& font, const DisplayText& text);
 // it or FreeType waits for it to be done.
 void PrepareLabelFont(const TFont& font, const DisplayText& text);
 
+// Keeps the glyphs the labels' fonts drawn here have made from their font files since they were
+// opened, with the kept matches they were made from, so that the next start draws the same text
+// without opening the files. For after the first frame, which is all the next start's first one
+// needs of them.
+void KeepLabelGlyphs();
+
 // Draws a label's text as DrawLine does, with a font LabelFontFor gave for it, into `band`'s
 // pixels within `clip`.
 void DrawLineHere(const PixelBand& band, const TRect& clip, ClientFont& font, TColor color, int x, int y,

@@ -124,6 +124,11 @@ void FormPaint::Paint(TRect& dirty, const TRect& bounds) {
     const TRect rest = NotSent(part, sent);
     if (!rest.Empty()) PaintPictures(window_, rest, 0, 0, firstFrame);
   }
+  if (firstFrame) {
+    // The frame goes out first: the glyphs are for the next start, which may write a file.
+    XFlush(display_);
+    KeepLabelGlyphs();
+  }
 }
 
 // Draws what the form's pictures show of `area` (window coordinates) into `target`, whose origin

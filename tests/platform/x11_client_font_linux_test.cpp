@@ -208,6 +208,98 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClientRenderingTest,
                                            RenderingCase{"OneBitUnhinted", FcFalse, FcFalse, FcFalse, FC_HINT_NONE}),
                          [](const ::testing::TestParamInfo<RenderingCase>& info) { return std::string(info.param.Name); });
 
+// Glyphs kept at one start draw the next start's label without its font file being opened, pixel
+// for pixel as Xft draws it; a character not kept opens the file then, and draws the same way.
+TEST_F(XftComparison, KeptGlyphsDrawWhatXftDrawsWithoutTheFontFile) {
+  FcPattern* match = Match("DejaVu Sans", 15);
+  ASSERT_NE(match, nullptr);
+  XftFont* xft = XftFontOpenPattern(display_, FcPatternDuplicate(match));
+  ASSERT_NE(xft, nullptr);
+  const DisplayText first = ToDisplayText("Loading &data . . .");
+  std::string kept;
+  {
+    const std::unique_ptr<ClientFont> made = ClientFont::Open(match);
+    ASSERT_NE(made, nullptr);
+    for (const char c : std::string("Loading data . . ."))
+      ASSERT_TRUE(made->Draws(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(made->HasNewGlyphs());
+    kept = made->KeptGlyphs();
+  }
+  ASSERT_FALSE(kept.empty());
+  const std::unique_ptr<ClientFont> again = ClientFont::Open(match, {}, kept);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->FileOpened());
+  EXPECT_EQ(again->Ascent(), xft->ascent);
+  EXPECT_EQ(again->Descent(), xft->descent);
+  ExpectTheSame({xft, nullptr, nullptr}, *again, 0x202020, first, 15);
+  EXPECT_FALSE(again->FileOpened()) << "every glyph drawn was kept";
+  EXPECT_FALSE(again->HasNewGlyphs());
+  EXPECT_EQ(again->KeptGlyphs(), kept);
+
+  const DisplayText later = ToDisplayText("Step 2: Ünïcödé & more");
+  ExpectTheSame({xft, nullptr, nullptr}, *again, 0x202020, later, 15);
+  EXPECT_TRUE(again->FileOpened());
+  EXPECT_TRUE(again->HasNewGlyphs());
+  XftFontClose(display_, xft);
+  FcPatternDestroy(match);
+}
+
+// Kept glyphs that this FreeType did not make from the font file as it is, or that do not read
+// back whole, are passed over: the file is opened and the glyphs made afresh, as Xft makes them.
+TEST_F(XftComparison, KeptGlyphsThatAreStaleOrDamagedAreMadeAfresh) {
+  FcPattern* match = Match("DejaVu Sans", 13);
+  ASSERT_NE(match, nullptr);
+  XftFont* xft = XftFontOpenPattern(display_, FcPatternDuplicate(match));
+  ASSERT_NE(xft, nullptr);
+  const std::string line = "Loading . . .";
+  const DisplayText text = ToDisplayText(line);
+  std::string kept;
+  {
+    const std::unique_ptr<ClientFont> made = ClientFont::Open(match);
+    ASSERT_NE(made, nullptr);
+    for (const char c : line) made->Draws(static_cast<unsigned char>(c));
+    kept = made->KeptGlyphs();
+  }
+  // "<made by> <ascent> <descent> 20:... 2e:... 4c:... 61:... (and on, by character)"
+  const std::size_t space = kept.find(" 20:");
+  const std::size_t period = kept.find(" 2e:");
+  const std::size_t ell = kept.find(" 4c:");
+  ASSERT_NE(space, std::string::npos);
+  ASSERT_NE(period, std::string::npos);
+  ASSERT_NE(ell, std::string::npos);
+  const std::string ellFields = kept.substr(ell + 4, kept.find(' ', ell + 1) - ell - 4);  // left,top,w,rows,...
+  const auto replaced = [&](std::size_t at, std::size_t count, const std::string& with) {
+    return kept.substr(0, at) + with + kept.substr(at + count);
+  };
+  const struct {
+    const char* Name;
+    std::string Kept;
+  } cases[] = {
+      {"by another FreeType", "freetype-1.0.0" + kept.substr(kept.find('/'))},
+      {"from the file as it was", replaced(kept.find('/') + 1, 1, kept[kept.find('/') + 1] == '9' ? "8" : "9")},
+      {"cut short", kept.substr(0, kept.size() - 1)},
+      {"coverage that is no hex", kept.substr(0, kept.size() - 1) + "g"},
+      {"characters out of order", replaced(period, ell - period, "") + kept.substr(period, ell - period)},
+      {"a character past Unicode", replaced(ell + 1, 2, "110000")},
+      {"a glyph as wide as a screen", replaced(ell + 4, ellFields.size(), "0,8,4000,8,6," + std::string(64000, '0'))},
+      {"a field missing", replaced(ell + 4, ellFields.find(',') + 1, "")},
+      {"two spaces", replaced(period, 1, "  ")},
+      {"no glyphs", kept.substr(0, space)},
+      {"not glyphs at all", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Kept, kept);
+    const std::unique_ptr<ClientFont> font = ClientFont::Open(match, {}, c.Kept);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->FileOpened());
+    EXPECT_EQ(font->Ascent(), xft->ascent);
+    ExpectTheSame({xft, nullptr, nullptr}, *font, 0x000000, text, 13);
+  }
+  XftFontClose(display_, xft);
+  FcPatternDestroy(match);
+}
+
 // A kept match's character set is read back as ranges rather than as fontconfig's own set: for
 // every code point, both say the same.
 TEST_F(XftComparison, TheCharacterRangesOfAKeptMatchAreItsCharacterSet) {

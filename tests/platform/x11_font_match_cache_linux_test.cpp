@@ -16,8 +16,12 @@
 
 namespace {
 
+using platform::x11::CharacterRanges;
+using platform::x11::DisplayKey;
 using platform::x11::FindFontMatch;
+using platform::x11::FindFontMatchForDrawing;
 using platform::x11::KeepFontMatch;
+using platform::x11::KeepGlyphs;
 using platform::x11::LoadFontMatches;
 
 // Fontconfig reads a configuration of the test's own, which takes in the system's, so that a
@@ -88,6 +92,43 @@ TEST_F(FontMatchCacheTest, AKeptMatchIsFoundForItsFamilyAndSizeOnlyAndOpensTheSa
   EXPECT_EQ(FindFontMatch(display_, "Courier", 11), nullptr);
 }
 
+// Glyphs kept with a match come back with it at the next start, and go with it when the match is
+// kept anew; glyphs that belong to no match before them make the file unusable.
+TEST_F(FontMatchCacheTest, GlyphsKeptWithAMatchComeBackWithItAndGoWithIt) {
+  const std::string here = DisplayKey(display_);
+  const auto keptGlyphs = [&](int pixelSize) -> std::string {
+    CharacterRanges characters;
+    std::string glyphs;
+    FcPattern* kept = FindFontMatchForDrawing(here, "MS Sans Serif", pixelSize, characters, glyphs);
+    if (kept) FcPatternDestroy(kept);
+    return kept ? glyphs : "no match";
+  };
+  KeepFontMatch(display_, "MS Sans Serif", 11, font_->pattern);
+  KeepGlyphs(here, "MS Sans Serif", 11, "glyphs of eleven");
+  KeepGlyphs(here, "MS Sans Serif", 12, "glyphs of no match");
+  KeepGlyphs(here, "MS Sans Serif", 11, "glyphs\tthat would split the line");
+  ASSERT_TRUE(LoadFontMatches());
+  EXPECT_EQ(keptGlyphs(11), "glyphs of eleven");
+  EXPECT_EQ(keptGlyphs(12), "no match");
+
+  const std::string file = testsupport::ReadBytes("cache/lumivel/font-matches");
+  const std::size_t match = file.find("\nmatch\t") + 1, glyphs = file.find("\nglyphs\t") + 1;
+  ASSERT_LT(match, glyphs);
+  const std::string line = file.substr(glyphs, file.find('\n', glyphs) + 1 - glyphs);
+  const std::string before = file.substr(0, match) + line + file.substr(match, glyphs - match) +
+                             file.substr(glyphs + line.size());
+  for (const std::string& damaged : {before, file + line}) {
+    testsupport::WriteBytes("cache/lumivel/font-matches", damaged);
+    EXPECT_FALSE(LoadFontMatches());
+  }
+  testsupport::WriteBytes("cache/lumivel/font-matches", file);
+  ASSERT_TRUE(LoadFontMatches());
+
+  KeepFontMatch(display_, "MS Sans Serif", 11, font_->pattern);
+  ASSERT_TRUE(LoadFontMatches());
+  EXPECT_EQ(keptGlyphs(11), "");
+}
+
 // Whatever fontconfig would read differently next time makes the kept matches unusable.
 TEST_F(FontMatchCacheTest, AChangedConfigurationEnvironmentOrFileIsNotUsed) {
   const struct Case {
@@ -100,6 +141,8 @@ TEST_F(FontMatchCacheTest, AChangedConfigurationEnvironmentOrFileIsNotUsed) {
          ASSERT_EQ(utimensat(AT_FDCWD, t.config_.c_str(), times, 0), 0);
        }},
       {"another language", [](FontMatchCacheTest& t) { t.Remember("LANG", "ja_JP.UTF-8"); }},
+      {"FreeType told to render otherwise",
+       [](FontMatchCacheTest& t) { t.Remember("FREETYPE_PROPERTIES", "truetype:interpreter-version=35"); }},
       {"another fontconfig file named", [](FontMatchCacheTest& t) { t.Remember("FONTCONFIG_FILE", t.config_ + "x"); }},
       {"the file cut short",
        [](FontMatchCacheTest&) {

@@ -71,9 +71,10 @@ TEST_F(SplashTest, PixelsAreThePictureWithTheLabelFromXEightAboveTheBottom) {
   EXPECT_GT(lastTextRow, firstTextRow + 4) << "a line of 11-pixel text";
 }
 
-// A start keeps fontconfig's match for the label's font, and the next start draws with it
-// without reading fontconfig's configuration first: the same pixels either way, also when the
-// kept match names a font file that has gone since, which the next start then looks for afresh.
+// A start keeps fontconfig's match for the label's font and the glyphs it drew, and the next start
+// draws with them without reading fontconfig's configuration or the font file first: the same
+// pixels either way, also when the kept match names a font file that has gone since, which the
+// next start then looks for afresh.
 TEST_F(SplashTest, TheNextStartDrawsTheSameLabelFromTheFontMatchTheFirstKept) {
   if (UnderWine()) GTEST_SKIP() << "the Windows system draws its own fonts";
   WritePicture(Picture, 400, 300);
@@ -93,7 +94,9 @@ TEST_F(SplashTest, TheNextStartDrawsTheSameLabelFromTheFontMatchTheFirstKept) {
   ASSERT_FALSE(first.empty());
   const std::string matches = testsupport::ReadBytes(kept);
   ASSERT_NE(matches.find("\nmatch\t"), std::string::npos) << "no match kept";
-  EXPECT_EQ(shownAndEnded(), first) << "drawn from the kept match";
+  ASSERT_NE(matches.find("\nglyphs\t"), std::string::npos) << "no glyphs kept";
+  EXPECT_EQ(shownAndEnded(), first) << "drawn from the kept match and glyphs";
+  EXPECT_EQ(testsupport::ReadBytes(kept), matches) << "nothing new to keep";
 
   const std::size_t file = matches.find(":file=");
   ASSERT_NE(file, std::string::npos);
