@@ -125,7 +125,7 @@ void FormPaint::Paint(TRect& dirty, const TRect& bounds) {
     if (!rest.Empty()) PaintPictures(window_, rest, 0, 0, firstFrame);
   }
   if (firstFrame) {
-    // The frame goes out first: the glyphs are for the next start, which may write a file.
+    // The frame goes out first: keeping its glyphs for the next start may write a file.
     XFlush(display_);
     KeepLabelGlyphs();
   }
