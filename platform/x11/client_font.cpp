@@ -43,6 +43,37 @@ inline std::uint32_t Multiply(std::uint32_t a, std::uint32_t b) {
   return (t + (t >> 8)) >> 8;
 }
 
+// A label's first frame needs its caption's glyphs; far more than this is not worth a file's room.
+constexpr std::size_t MostKeptGlyphs = 512;
+// Bounds of what a glyph of a label's font can be, so that a damaged file cannot ask for more.
+constexpr int MostGlyphSide = 1024, MostGlyphPixels = 1 << 16, MostOffset = 1 << 14;
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Reads the whole of `text` as one decimal (or, with base 16, hex) number within [least, most].
+template <typename T>
+bool ReadNumber(std::string_view text, T least, T most, T& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty() && value >= least &&
+         value <= most;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t end = text.find(separator);
+    parts.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ClientFont> ClientFont::Open(FcPattern* pattern, CharacterRanges characters, const std::string& kept) {
@@ -135,41 +166,6 @@ std::string ClientFont::MadeBy() const {
   return "freetype-" + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + "/" +
          std::to_string(time) + "/" + std::to_string(static_cast<long long>(st.st_size));
 }
-
-namespace {
-
-// A label's first frame needs its caption's glyphs; far more than this is not worth a file's room.
-constexpr std::size_t MostKeptGlyphs = 512;
-// Bounds of what a glyph of a label's font can be, so that a damaged file cannot ask for more.
-constexpr int MostGlyphSide = 1024, MostGlyphPixels = 1 << 16, MostOffset = 1 << 14;
-
-constexpr char HexDigits[] = "0123456789abcdef";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Reads the whole of `text` as one decimal (or, with base 16, hex) number within [least, most].
-template <typename T>
-bool ReadNumber(std::string_view text, T least, T most, T& value, int base = 10) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty() && value >= least &&
-         value <= most;
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t end = text.find(separator);
-    parts.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) return parts;
-    text.remove_prefix(end + 1);
-  }
-}
-
-}  // namespace
 
 // "<made by> <ascent> <descent>", then for each glyph, in ascending order of its character,
 // " <character>:<left>,<top>,<width>,<rows>,<advance>,<coverage>": the character and the coverage
